@@ -7,14 +7,19 @@
 
 namespace {
 
+// The shown columns, then the row's hidden fields.
+constexpr int SourceText = ReprintListModel::ColumnCount;
+constexpr int DoubtText = SourceText + 1;
+
 QStringList TextsOf(const ReprintRow &row)
 {
-    return {row.id, row.name, row.path, row.quantity};
+    return {row.id, row.name, row.path, row.quantity, row.source, QString::number(row.doubt)};
 }
 
 ReprintRow RowOf(const QStringList &texts)
 {
-    return {texts.value(0), texts.value(1), texts.value(2), texts.value(3)};
+    return {texts.value(0), texts.value(1), texts.value(2), texts.value(3), texts.value(SourceText),
+            texts.value(DoubtText).toLongLong()};
 }
 
 } // namespace

@@ -15,6 +15,9 @@ struct ReprintRow
     QString name;     // photo name without extension
     QString path;     // "Pic_R/" + pending file name
     QString quantity; // copies still to print
+    // Not shown; kept in the list file after the row's fields.
+    QString source;   // the info file or phone order the copies came from (empty: typed at the desk)
+    qint64 doubt = 0; // the row's last attempt, unanswered by the spooler: looked up before it goes again
 
     bool operator==(const ReprintRow &) const = default;
 };

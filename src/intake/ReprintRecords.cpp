@@ -12,6 +12,7 @@
 #include "printing/DailyRecords.h"
 
 #include <QHash>
+#include <QUrl>
 
 #include <chrono>
 #include <thread>
@@ -164,10 +165,46 @@ ReprintListModel::Key AddReprintEntry(ReprintListModel &reprints, const QString 
     return reprints.InsertRow(top ? 0 : reprints.RowCount(), {id, name, path, quantity});
 }
 
+namespace {
+
+// A row's hidden fields follow its first ';' as "key=value;" pairs, values
+// percent-encoded; readers of earlier lists stop at that first ';'.
+const QString kSourceKey = QStringLiteral("source");
+const QString kDoubtKey = QStringLiteral("doubt");
+
+QString HiddenField(const QString &key, const QString &value)
+{
+    return key + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value)) + QLatin1Char(';');
+}
+
+void ParseHiddenFields(QStringView rest, ReprintRow &row)
+{
+    qsizetype from = 0;
+    while (from < rest.size()) {
+        const QStringView field = TakeField(rest, from, QLatin1Char(';'));
+        const qsizetype equals = field.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        const QStringView key = field.left(equals);
+        const QString value = QUrl::fromPercentEncoding(field.mid(equals + 1).toLatin1());
+        if (key == kSourceKey)
+            row.source = value;
+        else if (key == kDoubtKey)
+            row.doubt = value.toLongLong();
+    }
+}
+
+} // namespace
+
 QString ReprintLine(const ReprintRow &row)
 {
-    return row.id + QLatin1Char(',') + row.name + QLatin1Char(':') + row.path + QLatin1Char('}') + row.quantity +
-           QLatin1Char(';');
+    QString line = row.id + QLatin1Char(',') + row.name + QLatin1Char(':') + row.path + QLatin1Char('}') +
+                   row.quantity + QLatin1Char(';');
+    if (!row.source.isEmpty())
+        line += HiddenField(kSourceKey, row.source);
+    if (row.doubt != 0)
+        line += HiddenField(kDoubtKey, QString::number(row.doubt));
+    return line;
 }
 
 std::optional<ReprintRow> ParseReprintLine(QStringView line)
@@ -180,6 +217,7 @@ std::optional<ReprintRow> ParseReprintLine(QStringView line)
     row.quantity = TakeField(line, from, QLatin1Char(';')).toString();
     if (row.id.isEmpty() || row.name.isEmpty() || row.path.isEmpty() || row.quantity.isEmpty())
         return std::nullopt;
+    ParseHiddenFields(line.mid(from), row);
     return row;
 }
 

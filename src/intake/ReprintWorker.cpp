@@ -51,7 +51,9 @@ void AddToPrintedQuantity(PhotoListModel &printed, int printedRow, int copies)
 void ReturnCopies(ReprintListModel &reprints, const ReprintRow &row, int copies, int64_t handOver)
 {
     const std::lock_guard fileLock(reprint_file_cs);
-    reprints.InsertRow(0, {row.id, row.name, row.path, QString::number(copies)});
+    ReprintRow back = row;
+    back.quantity = QString::number(copies);
+    reprints.InsertRow(0, back);
     WriteRunLog(QStringLiteral("补打未被打印，重新排队:") + row.name);
     MarkReprintHandOver(QLatin1Char('r'), handOver);
     ReprintListChanged(reprints);
