@@ -37,7 +37,11 @@ QStringList CopiesToReturn(const std::vector<HandOver::Unfinished> &unfinished, 
         if (entry.kind != HandOver::Kind::Reprint || entry.accepted || !marks.contains(QLatin1Char('h') + number)
             || marks.contains(QLatin1Char('r') + number))
             continue;
-        rows.append(ReprintLine({QStringLiteral("0"), entry.name, entry.path, QString::number(entry.copies)}));
+        ReprintRow row{QStringLiteral("0"), entry.name, entry.path, QString::number(entry.copies)};
+        // Sent and unanswered: the row looks its attempt up before it goes again.
+        if (HandOver::DoubtCopies(entry.handOver) > 0)
+            row.doubt = entry.handOver;
+        rows.append(ReprintLine(row));
         WriteRunLog(QStringLiteral("补打未被打印，重新排队:") + entry.name);
     }
     return rows;

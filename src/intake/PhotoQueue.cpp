@@ -385,11 +385,24 @@ void PhotoQueue::Answered(const QString &name, PrintJobParams::Outcome outcome)
         AddPendingItem(name, pendingPath, 0);
         return;
     }
-    // Printed (or unreadable, which no retry mends): it joins the printed list.
-    const bool printed = outcome == PrintJobParams::Outcome::Accepted;
+    if (outcome == PrintJobParams::Outcome::CannotPrint) {
+        SetAsideUnreadable(name);
+        return;
+    }
     const std::lock_guard listLock(pending_list_cs);
-    AddPrintedItem(PictureNumberKey(name), printed ? QStringLiteral("1") : QStringLiteral("0"), PrintedPrefix + name);
+    AddPrintedItem(PictureNumberKey(name), QStringLiteral("1"), PrintedPrefix + name);
     ++PrintedNextIndex;
+}
+
+void PhotoQueue::SetAsideUnreadable(const QString &name)
+{
+    // No retry mends a file that cannot be read: it goes where photos taken
+    // out by hand wait, never to the printed list, and the operator is told.
+    const std::lock_guard folderLock(pending_folder_cs);
+    const bool moved = MovePhoto(PrintedPrefix + name, TakenOutPrefix + name, FileMove::Clash::KeepBoth);
+    const QString where = moved ? QStringLiteral("，已移到 Pic_B") : QStringLiteral("，留在 Pic_R");
+    WriteRunLog(QStringLiteral("不能打印，图片无法读取:") + name);
+    emit HintChanged(QStringLiteral("照片无法读取，没有打印：") + name + where);
 }
 
 void PhotoQueue::HandOver(int row, std::chrono::milliseconds settle)

@@ -92,6 +92,8 @@ private:
     // Takes a dispatched photo off the pending list.
     void HandOver(int row, std::chrono::milliseconds settle);
     void RemoveRowAndRenumber(int row);
+    // A photo the print job could not read: out of the queue's way, with a hint.
+    void SetAsideUnreadable(const QString &name);
     void WalkPrintedFolder();
     void WalkPendingFolder();
     // True when the photo was not listed at that row and was inserted there.

@@ -3,23 +3,31 @@
 #include "desk/ProcessState.h"
 #include "platform/DecimalText.h"
 
+#include <QColor>
+
 #include <algorithm>
 
 namespace {
 
-// The shown columns, then the row's hidden fields.
-constexpr int SourceText = ReprintListModel::ColumnCount;
-constexpr int DoubtText = SourceText + 1;
-
 QStringList TextsOf(const ReprintRow &row)
 {
-    return {row.id, row.name, row.path, row.quantity, row.source, QString::number(row.doubt)};
+    return {row.id, row.name, row.path, row.quantity, row.source, QString::number(row.doubt), row.stopped};
 }
 
 ReprintRow RowOf(const QStringList &texts)
 {
-    return {texts.value(0), texts.value(1), texts.value(2), texts.value(3), texts.value(SourceText),
-            texts.value(DoubtText).toLongLong()};
+    return {texts.value(0),
+            texts.value(1),
+            texts.value(2),
+            texts.value(3),
+            texts.value(ReprintListModel::SourceField),
+            texts.value(ReprintListModel::DoubtField).toLongLong(),
+            texts.value(ReprintListModel::StoppedField)};
+}
+
+bool IsStopped(const QStringList &texts)
+{
+    return !texts.value(ReprintListModel::StoppedField).isEmpty();
 }
 
 } // namespace
@@ -66,11 +74,40 @@ ReprintListModel::Key ReprintListModel::InsertRow(int row, const ReprintRow &tex
     return InsertTexts(row, TextsOf(texts));
 }
 
+std::optional<std::pair<ReprintListModel::Key, ReprintRow>> ReprintListModel::FirstWaitingRow() const
+{
+    for (const auto &[key, texts] : KeyedTexts()) {
+        if (!IsStopped(texts))
+            return std::pair{key, RowOf(texts)};
+    }
+    return std::nullopt;
+}
+
 void ReprintListModel::RowsChangedLocked()
 {
+    // Stopped rows wait for nobody: they are not work for the printers.
     int total = 0;
-    for (int row = 0; row < RowCountLocked(); ++row)
+    int waiting = 0;
+    for (int row = 0; row < RowCountLocked(); ++row) {
+        if (IsStopped(TextsLocked(row)))
+            continue;
         total += std::max(0, DecimalValue(TextsLocked(row).value(QuantityColumn)));
+        ++waiting;
+    }
     ReprintTotalCount = total;
-    ReprintFileCount = RowCountLocked();
+    ReprintFileCount = waiting;
+}
+
+QVariant ReprintListModel::ShownData(const QStringList &texts, int column, int role) const
+{
+    if (!IsStopped(texts))
+        return SharedListModel::ShownData(texts, column, role);
+    const QString &reason = texts.value(StoppedField);
+    if (role == Qt::DisplayRole && column == QuantityColumn)
+        return texts.value(column) + QStringLiteral(" 未打印：") + reason;
+    if (role == Qt::ToolTipRole)
+        return QStringLiteral("未打印：") + reason;
+    if (role == Qt::ForegroundRole)
+        return QColor(Qt::gray);
+    return SharedListModel::ShownData(texts, column, role);
 }

@@ -16,8 +16,9 @@ struct ReprintRow
     QString path;     // "Pic_R/" + pending file name
     QString quantity; // copies still to print
     // Not shown; kept in the list file after the row's fields.
-    QString source;   // the info file or phone order the copies came from (empty: typed at the desk)
+    QString source{}; // the info file or phone order the copies came from (empty: typed at the desk)
     qint64 doubt = 0; // the row's last attempt, unanswered by the spooler: looked up before it goes again
+    QString stopped{}; // why its copies cannot print (empty: they wait for a printer)
 
     bool operator==(const ReprintRow &) const = default;
 };
@@ -33,6 +34,8 @@ class ReprintListModel final : public SharedListModel
 
 public:
     enum Column { IdColumn = 0, NameColumn = 1, PathColumn = 2, QuantityColumn = 3, ColumnCount = 4 };
+    // Fields a row keeps past its shown columns.
+    enum HiddenField { SourceField = ColumnCount, DoubtField, StoppedField };
 
     explicit ReprintListModel(QObject *parent = nullptr);
     ~ReprintListModel() override;
@@ -48,9 +51,13 @@ public:
 
     // Inserts at the index (clamped to the list) and returns the new row's key.
     Key InsertRow(int row, const ReprintRow &texts);
+    // The first row whose copies wait for a printer (not stopped), with its key.
+    std::optional<std::pair<Key, ReprintRow>> FirstWaitingRow() const;
 
 protected:
     // The status line's counts are the list's own: ReprintFileCount is its
     // rows, ReprintTotalCount the sum of its quantities, whoever changed it.
     void RowsChangedLocked() override;
+    // A stopped row shows why in its quantity cell, greyed.
+    QVariant ShownData(const QStringList &texts, int column, int role) const override;
 };

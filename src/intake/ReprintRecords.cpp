@@ -171,6 +171,7 @@ namespace {
 // percent-encoded; readers of earlier lists stop at that first ';'.
 const QString kSourceKey = QStringLiteral("source");
 const QString kDoubtKey = QStringLiteral("doubt");
+const QString kStoppedKey = QStringLiteral("stopped");
 
 QString HiddenField(const QString &key, const QString &value)
 {
@@ -191,6 +192,8 @@ void ParseHiddenFields(QStringView rest, ReprintRow &row)
             row.source = value;
         else if (key == kDoubtKey)
             row.doubt = value.toLongLong();
+        else if (key == kStoppedKey)
+            row.stopped = value;
     }
 }
 
@@ -204,6 +207,8 @@ QString ReprintLine(const ReprintRow &row)
         line += HiddenField(kSourceKey, row.source);
     if (row.doubt != 0)
         line += HiddenField(kDoubtKey, QString::number(row.doubt));
+    if (!row.stopped.isEmpty())
+        line += HiddenField(kStoppedKey, row.stopped);
     return line;
 }
 
@@ -263,7 +268,7 @@ bool SaveReprintList(const ReprintListModel &reprints)
 
 void ReprintListChanged(const ReprintListModel &reprints)
 {
-    ReprintFileCount = reprints.RowCount();
+    // The list keeps ReprintFileCount itself, stopped rows left out.
     SaveReprintList(reprints);
 }
 

@@ -23,6 +23,8 @@ inline const QString EnterQuantity = QStringLiteral("请输入要补打的数量
 inline const QString NotFound = QStringLiteral("没有找到相应的照片，请重新输入。");
 inline const QString TooFast = QStringLiteral("操作过快，请慢一点.");
 inline const QString ClickOnce = QStringLiteral("请单击补打按钮.");
+// Why a row's copies stopped: the photo file cannot be read.
+inline const QString PhotoUnreadable = QStringLiteral("图片无法读取");
 
 // "成功添加补打信息，" + name + "补打" + quantity + "张"; the page blanks it a few seconds later.
 inline const QString AddedPrefix = QStringLiteral("成功添加补打信息，");

@@ -8,6 +8,7 @@
 #include "intake/PhotoListModel.h"
 #include "intake/ReprintRecords.h"
 #include "intake/ReprintState.h"
+#include "intake/ReprintTexts.h"
 #include "platform/CrashPoint.h"
 #include "platform/DecimalText.h"
 #include "platform/Pause.h"
@@ -47,16 +48,36 @@ void AddToPrintedQuantity(PhotoListModel &printed, int printedRow, int copies)
     printed.SetText(printedRow, PrintedQuantityColumn, QString::number(current + copies));
 }
 
-// Copies that did not print come back to the top of the list.
+// Copies that did not print come back to the top of the list, with the
+// attempt still in doubt (this one's, or the one it could not look up).
 void ReturnCopies(ReprintListModel &reprints, const ReprintRow &row, int copies, int64_t handOver)
 {
     const std::lock_guard fileLock(reprint_file_cs);
     ReprintRow back = row;
     back.quantity = QString::number(copies);
+    back.doubt = HandOver::DoubtCopies(handOver) > 0 ? handOver : HandOver::DoubtCopies(row.doubt) > 0 ? row.doubt : 0;
     reprints.InsertRow(0, back);
     WriteRunLog(QStringLiteral("补打未被打印，重新排队:") + row.name);
     MarkReprintHandOver(QLatin1Char('r'), handOver);
     ReprintListChanged(reprints);
+}
+
+// Copies whose photo cannot be read stay in the list, stopped and saying why,
+// at its end so they hold up no other row; the operator is told.
+void StopCopies(ReprintListModel &reprints, const ReprintRow &row, int copies, int64_t handOver,
+                const ShowHint &showHint)
+{
+    const std::lock_guard fileLock(reprint_file_cs);
+    ReprintRow stopped = row;
+    stopped.quantity = QString::number(copies);
+    stopped.doubt = 0;
+    stopped.stopped = ReprintText::PhotoUnreadable;
+    reprints.InsertRow(reprints.RowCount(), stopped);
+    WriteRunLog(QStringLiteral("不能打印，图片无法读取:") + row.name);
+    MarkReprintHandOver(QLatin1Char('r'), handOver);
+    ReprintListChanged(reprints);
+    if (showHint)
+        showHint(QStringLiteral("补打照片无法读取，没有打印：") + row.name);
 }
 
 // The print job's way back to the lists its answer changes: both stand while
@@ -94,28 +115,34 @@ private:
 // the file lock, so no other save writes the list half-changed) and the list
 // is saved with the hand-over's mark. The copies count on the printed list
 // (`printed`, when given) only once the spooler accepted them; copies it did
-// not accept come back. True when the job runs.
+// not accept come back. `earlierAttempt` is the row's attempt in doubt, which
+// the job looks up first. True when the job runs.
 bool HandOutCopies(ReprintListModel &reprints, PhotoListModel *printed, const ReprintRow &row, int printedRow,
-                   int copies, const std::function<void()> &takeOff)
+                   int copies, int64_t earlierAttempt, const ShowHint &showHint, const std::function<void()> &takeOff)
 {
     const std::lock_guard fileLock(reprint_file_cs);
     const int64_t handOver = HandOver::Open(HandOver::Kind::Reprint, copies, row.name, row.path);
-    const auto answered = [lists = ListsHold(reprints, printed), &reprints, printed, row, printedRow, copies,
-                           handOver](PrintJobParams::Outcome outcome, int printedCopies) {
+    const auto answered = [lists = ListsHold(reprints, printed), &reprints, printed, row, printedRow, copies, handOver,
+                           showHint](PrintJobParams::Outcome outcome, int printedCopies) {
         return lists.Run([&] {
-            int back = 0;
-            if (outcome == PrintJobParams::Outcome::Accepted) {
+            switch (outcome) {
+            case PrintJobParams::Outcome::Accepted:
                 if (printed)
                     AddToPrintedQuantity(*printed, printedRow, printedCopies);
-                back = copies - printedCopies;
-            } else if (outcome == PrintJobParams::Outcome::NotAccepted) {
-                back = copies;
+                // An earlier attempt found at the spooler counts its own copies, which may be fewer.
+                if (copies > printedCopies)
+                    ReturnCopies(reprints, row, copies - printedCopies, handOver);
+                break;
+            case PrintJobParams::Outcome::NotAccepted:
+                ReturnCopies(reprints, row, copies, handOver);
+                break;
+            case PrintJobParams::Outcome::CannotPrint:
+                StopCopies(reprints, row, copies, handOver, showHint);
+                break;
             }
-            if (back > 0)
-                ReturnCopies(reprints, row, back, handOver);
         });
     };
-    if (!DispatchPhoto(row.path.toStdString(), copies, row.name, ExcludedMode, handOver, answered)) {
+    if (!DispatchPhoto(row.path.toStdString(), copies, row.name, ExcludedMode, handOver, answered, earlierAttempt)) {
         HandOver::Done(handOver);
         return false;
     }
@@ -126,11 +153,21 @@ bool HandOutCopies(ReprintListModel &reprints, PhotoListModel *printed, const Re
     return true;
 }
 
+// The copies the row's next job asks for: its attempt in doubt goes again
+// whole, as one job, so that found at the spooler it counts exactly what it
+// asked for; otherwise `wanted`.
+int CopiesOfNextJob(const ReprintRow &row, int left, int wanted)
+{
+    const int inDoubt = row.doubt > 0 ? HandOver::DoubtCopies(row.doubt) : 0;
+    return inDoubt > 0 ? std::min(inDoubt, left) : wanted;
+}
+
 } // namespace
 
-ReprintWorker::ReprintWorker(PhotoListModel &printed, ReprintListModel &reprints)
+ReprintWorker::ReprintWorker(PhotoListModel &printed, ReprintListModel &reprints, ShowHint showHint)
     : m_printed(printed)
     , m_reprints(reprints)
+    , m_showHint(std::move(showHint))
 {
 }
 
@@ -159,7 +196,7 @@ bool ReprintWorker::Start()
 void ReprintWorker::RunPass()
 {
     WriteRunLog(QStringLiteral("开始补打印图片线程"));
-    const auto first = m_reprints.KeyedRow(0);
+    const auto first = m_reprints.FirstWaitingRow();
     if (!ReprintListBusy && first) {
         ReprintWorkerBusy = true;
         const auto &[key, row] = *first;
@@ -191,8 +228,10 @@ bool ReprintWorker::PrintAllCopiesAtOnce(ReprintListModel::Key key, const Reprin
                                          int quantity)
 {
     // Saved at once, so a restart within the pause does not print the row again.
-    if (PrintCyclePhase != ReprintPhase || !HandOutCopies(m_reprints, &m_printed, row, printedRow, quantity, [&] {
+    if (PrintCyclePhase != ReprintPhase ||
+        !HandOutCopies(m_reprints, &m_printed, row, printedRow, quantity, row.doubt, m_showHint, [&] {
             m_reprints.SetTextOf(key, ReprintListModel::QuantityColumn, QStringLiteral("0"));
+            m_reprints.SetTextOf(key, ReprintListModel::DoubtField, QStringLiteral("0"));
         }))
         return false;
     Pause(RowDoneShown);
@@ -203,13 +242,18 @@ bool ReprintWorker::PrintSingleCopies(ReprintListModel::Key key, const ReprintRo
                                       int quantity)
 {
     int left = quantity;
+    // Only the first job looks up the row's attempt in doubt: it takes it over.
+    int64_t earlierAttempt = row.doubt;
     while (left > 0) {
         // A worker asked to stop leaves the copies still to print in the list.
         bool rowKept = true;
+        const int copies = CopiesOfNextJob(row, left, 1);
         if (WorkerStopRequested() || PrintersBusy || PrintCyclePhase != ReprintPhase ||
-            !HandOutCopies(m_reprints, &m_printed, row, printedRow, 1, [&] {
-                --left;
+            !HandOutCopies(m_reprints, &m_printed, row, printedRow, copies, earlierAttempt, m_showHint, [&] {
+                left -= copies;
+                earlierAttempt = 0;
                 rowKept = m_reprints.SetTextOf(key, ReprintListModel::QuantityColumn, QString::number(left));
+                m_reprints.SetTextOf(key, ReprintListModel::DoubtField, QStringLiteral("0"));
             }))
             break;
         if (!rowKept)
@@ -241,5 +285,6 @@ bool PrintReprintRowOnStandby(ReprintListModel &reprints, int row)
             return false;
     }
     const int quantity = DecimalValue(texts.quantity);
-    return HandOutCopies(reprints, nullptr, texts, DecimalValue(texts.id), quantity, [&] { reprints.RemoveRowOf(key); });
+    return HandOutCopies(reprints, nullptr, texts, DecimalValue(texts.id), quantity, texts.doubt, {},
+                         [&] { reprints.RemoveRowOf(key); });
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "intake/ReprintListModel.h"
+#include "intake/ReprintTexts.h"
 #include "platform/WorkerSet.h"
 
 #include <atomic>
 
 class PhotoListModel;
 
-// Prints the reprint list, row 0 first, interleaved with the new photos: a
+// Prints the reprint list, its first waiting row first, interleaved with the new photos: a
 // pass runs on a thread of its own, started by the page's timer, and hands
 // row 0 to the dispatcher in phase 2 of the print cycle, excluding printers
 // that take new photos only. With one selected printer a row goes out as one
@@ -16,11 +17,13 @@ class PhotoListModel;
 // ReprintTotalCount and saves the list file. Copies leave the list when
 // their job starts, as a journalled hand-over (HandOver): the printed list's
 // quantity grows once the spooler accepted them, and copies it did not
-// accept come back to the top of the list. Touches only the models, never a widget.
+// accept come back to the top of the list. A row whose photo cannot be read
+// stops at the end of the list, saying why. Touches only the models, never a widget.
 class ReprintWorker final
 {
 public:
-    ReprintWorker(PhotoListModel &printed, ReprintListModel &reprints);
+    // `showHint` tells the operator of copies that cannot print.
+    ReprintWorker(PhotoListModel &printed, ReprintListModel &reprints, ShowHint showHint = {});
     // Asks a pass still running to stop after the copy it is printing and
     // waits for it, so the models it uses outlive it.
     ~ReprintWorker();
@@ -44,6 +47,7 @@ private:
 
     PhotoListModel &m_printed;
     ReprintListModel &m_reprints;
+    const ShowHint m_showHint;
     std::atomic<int> m_running{0};
     WorkerSet m_workers;
 };

@@ -92,12 +92,15 @@ bool SharedListModel::SetTextOf(Key key, int column, const QString &text)
 
 void SharedListModel::SetTextLocked(int row, int column, const QString &text)
 {
-    if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= m_headers.size())
+    // Texts past the shown columns are a row's hidden fields.
+    if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= m_rows[row].texts.size())
         return;
     m_rows[row].texts[column] = text;
     Replay([this, row, column, text] {
         m_shown[row].texts[column] = text;
-        emit dataChanged(index(row, column), index(row, column));
+        // A hidden field may change how the whole row shows.
+        const bool hidden = column >= m_headers.size();
+        emit dataChanged(index(row, hidden ? 0 : column), index(row, hidden ? columnCount() - 1 : column));
     });
 }
 
@@ -186,8 +189,13 @@ QVariant SharedListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= static_cast<int>(m_shown.size()))
         return {};
+    return ShownData(m_shown[index.row()].texts, index.column(), role);
+}
+
+QVariant SharedListModel::ShownData(const QStringList &texts, int column, int role) const
+{
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return m_shown[index.row()].texts.value(index.column());
+        return texts.value(column);
     if (role == Qt::TextAlignmentRole)
         return Qt::AlignCenter;
     return {};

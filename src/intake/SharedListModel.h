@@ -70,6 +70,8 @@ protected:
     // changing thread, so a count kept beside the list never disagrees with
     // it. May read the rows through the two functions below, nothing else.
     virtual void RowsChangedLocked() {}
+    // What a view shows of a row's cell, from the row's texts (hidden fields included).
+    virtual QVariant ShownData(const QStringList &texts, int column, int role) const;
     int RowCountLocked() const { return static_cast<int>(m_rows.size()); }
     const QStringList &TextsLocked(int row) const { return m_rows[row].texts; }
 

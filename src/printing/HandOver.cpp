@@ -30,6 +30,7 @@ struct Journal
     std::mutex lock;
     int64_t next = 1;
     std::vector<Doubt> doubts;
+    std::map<int64_t, Kind> kinds; // of hand-overs opened in this process and not done yet
     std::set<int> claimed;
     std::vector<int64_t> recovered; // unfinished at start-up, done once the caller put them back
 };
@@ -168,6 +169,7 @@ int64_t Open(Kind kind, int copies, const QString &name, const QString &path)
     Journal &journal = State();
     const std::lock_guard lock(journal.lock);
     const int64_t number = journal.next++;
+    journal.kinds[number] = kind;
     Append({QStringLiteral("open"), Number(number), KindText(kind), Number(copies), name, path});
     return number;
 }
@@ -193,13 +195,25 @@ void Accepted(int64_t handOver, int jobId)
 
 void Unanswered(const Doubt &doubt)
 {
-    KeepDoubt(doubt);
+    Doubt kept = doubt;
+    {
+        Journal &journal = State();
+        const std::lock_guard lock(journal.lock);
+        if (const auto kind = journal.kinds.find(doubt.handOver); kind != journal.kinds.end())
+            kept.kind = kind->second;
+    }
+    KeepDoubt(kept);
     if (doubt.handOver > 0)
         Append({QStringLiteral("unanswered"), Number(doubt.handOver)});
 }
 
 void Done(int64_t handOver)
 {
+    {
+        Journal &journal = State();
+        const std::lock_guard lock(journal.lock);
+        journal.kinds.erase(handOver);
+    }
     if (handOver > 0)
         Append({QStringLiteral("done"), Number(handOver)});
 }
@@ -215,17 +229,40 @@ bool Record(int64_t handOver, const QString &pictureName, int copies)
     return SavePrintInfo(pictureName, copies);
 }
 
-bool TakeDoubt(const QString &name, Doubt &doubt)
+namespace {
+
+template <typename Matches> bool TakeFirstDoubt(const Matches &matches, Doubt &doubt)
 {
     Journal &journal = State();
     const std::lock_guard lock(journal.lock);
-    const auto found = std::find_if(journal.doubts.begin(), journal.doubts.end(),
-                                    [&](const Doubt &each) { return each.name == name; });
+    const auto found = std::find_if(journal.doubts.begin(), journal.doubts.end(), matches);
     if (found == journal.doubts.end())
         return false;
     doubt = *found;
     journal.doubts.erase(found);
     return true;
+}
+
+} // namespace
+
+bool TakeNewPhotoDoubt(const QString &name, Doubt &doubt)
+{
+    return TakeFirstDoubt([&](const Doubt &each) { return each.kind == Kind::NewPhoto && each.name == name; },
+                          doubt);
+}
+
+bool TakeDoubt(int64_t handOver, Doubt &doubt)
+{
+    return handOver > 0 && TakeFirstDoubt([&](const Doubt &each) { return each.handOver == handOver; }, doubt);
+}
+
+int DoubtCopies(int64_t handOver)
+{
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    const auto found = std::find_if(journal.doubts.begin(), journal.doubts.end(),
+                                    [&](const Doubt &each) { return each.handOver == handOver; });
+    return found == journal.doubts.end() ? 0 : found->copies;
 }
 
 void KeepDoubt(const Doubt &doubt)
@@ -268,13 +305,15 @@ std::vector<Unfinished> Recover()
     for (const auto &[number, story] : stories) {
         // A doubt from an earlier run that no later job looked up yet.
         if (story.unanswered && story.done && !story.cleared)
-            journal.doubts.push_back({number, story.printer, story.entry.name, story.sentAt, story.entry.copies});
+            journal.doubts.push_back(
+                {number, story.printer, story.entry.name, story.sentAt, story.entry.copies, story.entry.kind});
         if (story.done)
             continue;
         if (story.entry.accepted)
             CompleteRecord(story);
         else if (story.entry.sent && !story.cleared)
-            journal.doubts.push_back({number, story.printer, story.entry.name, story.sentAt, story.entry.copies});
+            journal.doubts.push_back(
+                {number, story.printer, story.entry.name, story.sentAt, story.entry.copies, story.entry.kind});
         Unfinished entry = story.entry;
         entry.latestOfName = latest.value(entry.name) == number;
         unfinished.push_back(entry);
@@ -293,7 +332,7 @@ void FinishRecovery()
     const auto line = [&text](const QStringList &fields) { text += fields.join(kTab) + QLatin1Char('\n'); };
     for (const Doubt &doubt : journal.doubts) {
         const QString number = Number(doubt.handOver);
-        line({QStringLiteral("open"), number, KindText(Kind::NewPhoto), Number(doubt.copies), doubt.name, QString()});
+        line({QStringLiteral("open"), number, KindText(doubt.kind), Number(doubt.copies), doubt.name, QString()});
         line({QStringLiteral("sent"), number, doubt.printer, Number(doubt.since)});
         line({QStringLiteral("unanswered"), number});
         line({QStringLiteral("done"), number});

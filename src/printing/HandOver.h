@@ -47,12 +47,19 @@ struct Doubt
     QString name;
     int64_t since = 0; // seconds since the epoch, when it was sent
     int copies = 0;
+    Kind kind = Kind::NewPhoto; // set by Unanswered from the hand-over's own kind
 };
 // Sent, but the spooler did not say yes: maybe printed, maybe not. The
-// attempt becomes a doubt, looked up before its name is sent again.
+// attempt becomes a doubt, looked up before its photo is sent again: a new
+// photo's by its name, a reprint's by the row that carries its hand-over, so
+// an attempt's copies only ever count for the copies that made it.
 void Unanswered(const Doubt &doubt);
-// Takes the oldest doubt of this job name out of the list, if there is one.
-bool TakeDoubt(const QString &name, Doubt &doubt);
+// Takes the oldest new-photo doubt of this job name out of the list, if there is one.
+bool TakeNewPhotoDoubt(const QString &name, Doubt &doubt);
+// Takes the doubt of this hand-over out of the list, if it is still open.
+bool TakeDoubt(int64_t handOver, Doubt &doubt);
+// The copies of this hand-over's open doubt; 0 when it has none.
+int DoubtCopies(int64_t handOver);
 // Puts back a doubt that could not be looked up (the spooler did not answer).
 void KeepDoubt(const Doubt &doubt);
 // The doubt was looked up: found as job `jobId` (0: not found, it never printed).

@@ -110,7 +110,8 @@ void ClearDispatchBusyLater()
 } // namespace
 
 bool DispatchPhoto(const std::filesystem::path &picturePath, int copies, const QString &pictureName,
-                   int32_t excludedMode, int64_t handOver, std::function<bool(PrintJobParams::Outcome, int)> answered)
+                   int32_t excludedMode, int64_t handOver, std::function<bool(PrintJobParams::Outcome, int)> answered,
+                   std::optional<int64_t> earlierAttempt)
 {
     WriteRunLog(QStringLiteral("分配打印机打印照片"));
     bool idle = false;
@@ -131,6 +132,7 @@ bool DispatchPhoto(const std::filesystem::path &picturePath, int copies, const Q
     params->copies = copies;
     params->handOver = handOver;
     params->answered = std::move(answered);
+    params->earlierAttempt = earlierAttempt;
     CheckThreadTables();
     WriteRunLog(QStringLiteral("创建打印子线程"));
     AddEntryJobCount(PrinterTable[choice->index], copies);

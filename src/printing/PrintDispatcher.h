@@ -18,7 +18,9 @@
 // on a thread of its own, so the caller does not wait for it.
 // `handOver` and `answered` go to the job (PrintJobParams): the job carries
 // out that hand-over and tells the caller what became of it, unless no job
-// was started (false), in which case nothing is told.
+// was started (false), in which case nothing is told. `earlierAttempt` is
+// the attempt in doubt the job looks up first (PrintJobParams).
 bool DispatchPhoto(const std::filesystem::path &picturePath, int copies, const QString &pictureName,
                    int32_t excludedMode, int64_t handOver = 0,
-                   std::function<bool(PrintJobParams::Outcome, int)> answered = {});
+                   std::function<bool(PrintJobParams::Outcome, int)> answered = {},
+                   std::optional<int64_t> earlierAttempt = std::nullopt);

@@ -118,6 +118,11 @@ private:
     // or the page sent now: the spooler's answer either way.
     SpoolerAnswer LookUpOrSend();
     std::optional<SpoolerAnswer> LookUpDoubts();
+    // The doubt this job looks up next, taken out of the journal's list.
+    bool TakeNextDoubt(HandOver::Doubt &doubt, bool &lookedUp) const;
+    // The kept job that is the doubt's attempt: made after it was sent, with
+    // its copies, and counting for no other hand-over.
+    std::optional<int> AttemptOf(const HandOver::Doubt &doubt, std::vector<KeptJob> jobs) const;
     SpoolerAnswer PrintPage();
     void EndPrintingPhase();
     void CountCopies();
@@ -281,42 +286,62 @@ SpoolerAnswer PrintJobRun::LookUpOrSend()
     return answer;
 }
 
-// Earlier attempts of this job name that were never answered: the spooler
-// keeps its jobs with their names, finished ones too, so an attempt that
-// reached it is found there and counts instead of printing the photo again.
+// Earlier attempts that were never answered: the spooler keeps its jobs with
+// their names, finished ones too, so an attempt that reached it is found
+// there and counts instead of printing the photo again. A reprint looks up
+// only its own row's attempt, so no row ever counts another's copies.
 // Nothing when none printed; a refusal when the spooler cannot be asked.
 std::optional<SpoolerAnswer> PrintJobRun::LookUpDoubts()
 {
-    // A spooler's clock second and ours may straddle a tick.
-    constexpr int64_t kSlackSeconds = 2;
     const QString &picture = m_params.pictureName;
     HandOver::Doubt doubt;
-    while (HandOver::TakeDoubt(picture, doubt)) {
+    bool lookedUp = false;
+    while (TakeNextDoubt(doubt, lookedUp)) {
         std::optional<std::vector<KeptJob>> jobs = m_spooler->KeptJobsNamed(doubt.printer, picture);
         if (!jobs) {
             HandOver::KeepDoubt(doubt);
             return SpoolerAnswer{false, 0, QStringLiteral("the spooler cannot be asked about an earlier attempt")};
         }
-        std::sort(jobs->begin(), jobs->end(), [](const KeptJob &a, const KeptJob &b) { return a.id < b.id; });
-        const KeptJob *printed = nullptr;
-        for (const KeptJob &job : *jobs) {
-            if (job.createdAt < doubt.since - kSlackSeconds || HandOver::Claimed(job.id))
-                continue;
-            if (job.withDocument) {
-                printed = &job;
-                break;
-            }
-            // A job that never got its document must not print later on its own.
-            if (!job.dropped)
-                m_spooler->CancelJob(job.id);
-        }
-        HandOver::Resolved(doubt, printed ? printed->id : 0);
+        const std::optional<int> printed = AttemptOf(doubt, std::move(*jobs));
+        HandOver::Resolved(doubt, printed.value_or(0));
         if (printed) {
             WriteRunLog(m_params.printerName + QStringLiteral(" - 已在打印队列:") + picture);
-            HandOver::Accepted(m_params.handOver, printed->id);
+            HandOver::Accepted(m_params.handOver, *printed);
             m_copiesPrinted = doubt.copies;
-            return SpoolerAnswer{true, printed->id, {}};
+            return SpoolerAnswer{true, *printed, {}};
         }
+    }
+    return std::nullopt;
+}
+
+bool PrintJobRun::TakeNextDoubt(HandOver::Doubt &doubt, bool &lookedUp) const
+{
+    if (!m_params.earlierAttempt)
+        return HandOver::TakeNewPhotoDoubt(m_params.pictureName, doubt);
+    // A row carries one attempt at most.
+    if (lookedUp)
+        return false;
+    lookedUp = true;
+    return HandOver::TakeDoubt(*m_params.earlierAttempt, doubt);
+}
+
+std::optional<int> PrintJobRun::AttemptOf(const HandOver::Doubt &doubt, std::vector<KeptJob> jobs) const
+{
+    // A spooler's clock second and ours may straddle a tick.
+    constexpr int64_t kSlackSeconds = 2;
+    std::sort(jobs.begin(), jobs.end(), [](const KeptJob &a, const KeptJob &b) { return a.id < b.id; });
+    for (const KeptJob &job : jobs) {
+        if (job.createdAt < doubt.since - kSlackSeconds || HandOver::Claimed(job.id))
+            continue;
+        // A job that never got its document must not print later on its own.
+        if (!job.withDocument) {
+            if (!job.dropped)
+                m_spooler->CancelJob(job.id);
+            continue;
+        }
+        // Another attempt of the same photo (another row's) asked for its own copies.
+        if (job.copies == doubt.copies)
+            return job.id;
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 // What one print job thread is handed: which printer, which photo, how many
 // copies. The reprint and combination threads carry their own parameters in
@@ -24,6 +25,10 @@ struct PrintJobParams
 
     // The hand-over this job carries out (0: none, nothing is journalled).
     int64_t handOver = 0;
+    // The unanswered attempt this job looks up at the spooler before it
+    // sends: a reprint row's own (0: the row has none); unset, any earlier
+    // new-photo attempt of the same name.
+    std::optional<int64_t> earlierAttempt;
     // What became of the job, told once, on the job's thread, after its
     // printing phase and before its hand-over is done: the caller moves the
     // photo or the copies accordingly. It returns false when the lists it

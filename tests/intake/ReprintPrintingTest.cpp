@@ -12,6 +12,7 @@
 #include "intake/ReprintState.h"
 #include "intake/ReprintTexts.h"
 #include "platform/Clock.h"
+#include "platform/CupsSpooler.h"
 #include "platform/CrashPoint.h"
 #include "platform/Utf16File.h"
 #include "printing/DailyRecords.h"
@@ -22,6 +23,7 @@
 #include "tests/support/MessageBoxAnswer.h"
 #include "tests/support/RunLogText.h"
 
+#include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -31,6 +33,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -325,13 +328,18 @@ TEST_F(ReprintPrinting, PageEditsWhilePaused)
 
 namespace {
 
-// Holds the first print job that reaches "after-send-before-record" (its
-// document accepted, its record and answer still to come) until let go;
-// every later job passes.
+// Holds the first print job that reaches the named point (by default
+// "after-send-before-record": its document accepted, its record and answer
+// still to come) until let go; every later job passes.
 class HeldJob final
 {
 public:
-    HeldJob() { SetCrashPointHookForTests(&Reached); }
+    explicit HeldJob(const char *point = "after-send-before-record")
+    {
+        s_point = point;
+        s_held = s_holding = s_letGo = false;
+        SetCrashPointHookForTests(&Reached);
+    }
     ~HeldJob()
     {
         LetGo();
@@ -353,7 +361,7 @@ public:
 private:
     static void Reached(const char *name)
     {
-        if (std::string_view(name) != "after-send-before-record")
+        if (std::string_view(name) != s_point)
             return;
         std::unique_lock lock(s_mutex);
         if (s_held)
@@ -363,6 +371,7 @@ private:
         s_holding = false;
     }
 
+    static inline std::string_view s_point;
     static inline std::mutex s_mutex;
     static inline std::condition_variable s_changed;
     static inline bool s_held = false;
@@ -385,6 +394,60 @@ QHash<QString, QString> OpenHandOvers()
 }
 
 } // namespace
+
+// A photo that cannot be read by the time its job starts (held in its print
+// delay while the file is spoiled), once new and once as reprint copies:
+// nothing reaches the spooler or counts as printed, the new photo waits in
+// Pic_B, the copies stay in the list saying why, and the hint line names both.
+TEST_F(ReprintPrinting, AnUnreadablePhotoIsNeverCountedAndTheOperatorIsTold)
+{
+    // New photos are taken once they stand still in time: the clock runs.
+    Clock::Reset();
+    PutPrinted({{"1234", 12}});
+    OpenReadyWindow(1);
+    CheckPrinter(0);
+    Page().StartButton()->click();
+    const auto spoil = [](const QString &path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("not a photo any more");
+    };
+
+    {
+        const HeldJob held("during-print-delay");
+        QImage photo(600, 400, QImage::Format_RGB32);
+        photo.fill(QColor(200, 60, 40));
+        ASSERT_TRUE(photo.save(QStringLiteral("in/IMG_0001.JPG"), "JPG"));
+        ASSERT_TRUE(QTest::qWaitFor(HeldJob::Holding, 30000));
+        QStringList printing = Files("Pic_R");
+        printing.removeAll(QStringLiteral("1234.jpg"));
+        ASSERT_EQ(printing.size(), 1);
+        spoil(QStringLiteral("Pic_R/") + printing[0]);
+        HeldJob::LetGo();
+        ASSERT_EVENTUALLY(HintText().startsWith(QStringLiteral("照片无法读取，没有打印：") + printing[0]), 30000);
+        EXPECT_EQ(Files("Pic_B"), printing);
+    }
+    EXPECT_EQ(Queue().Printed().RowCount(), 1);
+
+    {
+        const HeldJob held("during-print-delay");
+        ChooseAndEnter(0, "2");
+        ASSERT_TRUE(QTest::qWaitFor(HeldJob::Holding, 30000));
+        spoil(QStringLiteral("Pic_R/1234.jpg"));
+        HeldJob::LetGo();
+        ASSERT_EVENTUALLY_EQ(HintText(), QStringLiteral("补打照片无法读取，没有打印：1234"), 30000);
+    }
+    ASSERT_EVENTUALLY_EQ(PrintThreadsRunning(), 0, 30000);
+    const std::vector<ReprintRow> rows = Page().Reprints().Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].quantity, QStringLiteral("2"));
+    EXPECT_EQ(rows[0].stopped, ReprintText::PhotoUnreadable);
+    EXPECT_EQ(ReprintFileCount, 0) << "a stopped row is no work for the printers";
+    EXPECT_EQ(SavedRows(), QStringList({"1234x2"}));
+    EXPECT_EQ(PrintedQuantity(0), QStringLiteral("0"));
+    EXPECT_TRUE(m_cups.ReceivedJobs().empty());
+    EXPECT_TRUE(Utf16File::ReadLines(PrintRecordFile(TodayStamp())).value_or(QStringList()).join(QString()).isEmpty());
+}
 
 // The desk's window and its pages are destroyed while a new photo's job and
 // a reprint's copy are out: the photo's job held between the spooler's yes
@@ -454,3 +517,126 @@ TEST_F(ReprintPrinting, JobsOutAtAFrozenSpoolerOutliveTheWindow)
     EXPECT_EQ(copies("0001"), 1);
     EXPECT_EQ(copies("1234"), 2);
 }
+
+namespace {
+
+// The private spooler, except that it can lose its yes to one job (the job
+// is made, the desk never hears of it) and then be unreachable for look-ups
+// until let go: the attempt stays in doubt while the operator acts.
+class AnswerLosingSpooler final : public Spooler
+{
+public:
+    explicit AnswerLosingSpooler(std::shared_ptr<Spooler> spooler)
+        : m_spooler(std::move(spooler))
+    {
+    }
+
+    void LoseNextAnswer() { m_loseAnswer = true; }
+    void LetLookUpsThrough() { m_lookUpsBlocked = false; }
+    bool AnswerLost() const { return m_answerLost; }
+
+    std::optional<QStringList> EnumeratePrinters() override { return m_spooler->EnumeratePrinters(); }
+    std::optional<PrinterHandle> Open(const QString &name) override { return m_spooler->Open(name); }
+    std::optional<PrinterInfo> Information(const PrinterHandle &printer) override
+    {
+        return m_spooler->Information(printer);
+    }
+    std::optional<std::vector<PrintJobInfo>> Jobs(const PrinterHandle &printer, int first, int count) override
+    {
+        return m_spooler->Jobs(printer, first, count);
+    }
+    std::optional<PrinterDevice> DefaultDevice(const QString &name) override { return m_spooler->DefaultDevice(name); }
+    SpoolerAnswer PrintJpeg(const QString &printer, const JpegDocument &document) override
+    {
+        const SpoolerAnswer answer = m_spooler->PrintJpeg(printer, document);
+        if (!answer.accepted || !m_loseAnswer.exchange(false))
+            return answer;
+        m_lookUpsBlocked = true;
+        m_answerLost = true;
+        return SpoolerAnswer{false, 0, QStringLiteral("the answer was lost")};
+    }
+    std::optional<std::vector<KeptJob>> KeptJobsNamed(const QString &printer, const QString &jobName) override
+    {
+        if (m_lookUpsBlocked)
+            return std::nullopt;
+        return m_spooler->KeptJobsNamed(printer, jobName);
+    }
+    bool CancelJob(int jobId) override { return m_spooler->CancelJob(jobId); }
+    SpoolerAnswer ResumePrinter(const QString &name) override { return m_spooler->ResumePrinter(name); }
+    QUrl PreferencesPage(const QString &name) const override { return m_spooler->PreferencesPage(name); }
+
+private:
+    const std::shared_ptr<Spooler> m_spooler;
+    std::atomic<bool> m_loseAnswer{false};
+    std::atomic<bool> m_lookUpsBlocked{false};
+    std::atomic<bool> m_answerLost{false};
+};
+
+struct DoubtCase
+{
+    const char *operatorAction;
+    bool secondPrinter;
+    const char *priorityCopies; // a priority row of the same photo, or none
+    QStringList jobs;
+    const char *printedQuantity;
+};
+
+void PrintTo(const DoubtCase &test, std::ostream *out)
+{
+    *out << test.operatorAction;
+}
+
+class ReprintDoubt : public ReprintPrinting, public testing::WithParamInterface<DoubtCase>
+{
+};
+
+} // namespace
+
+// A 3-copy order whose job reached the spooler unanswered, retried after the
+// operator acted: the attempt counts for its own row only, whatever was
+// ticked or added meanwhile, and no row prints more than it ordered.
+TEST_P(ReprintDoubt, AnAttemptCountsForItsOwnRowOnly)
+{
+    const DoubtCase &test = GetParam();
+    ASSERT_TRUE(m_cups.AddQueue(QStringLiteral("Photo-B")));
+    PutPrinted({{"1234", 12}});
+    OpenReadyWindow(1);
+    const auto spooler = std::make_shared<AnswerLosingSpooler>(std::make_shared<CupsSpooler>());
+    SetPrintSpooler(spooler);
+    CheckPrinter(0);
+    Page().StartButton()->click();
+
+    spooler->LoseNextAnswer();
+    ChooseAndEnter(0, "3");
+    ASSERT_EVENTUALLY(spooler->AnswerLost() && ReprintRows() == QStringList({"1234x3"}), 30000);
+    ASSERT_EVENTUALLY_EQ(Jobs(m_cups), QStringList({"1234x3"}), 30000);
+
+    if (test.secondPrinter)
+        CheckPrinter(1);
+    if (test.priorityCopies) {
+        Page().PauseButton()->click();
+        // The doubted row back in the list and no job out: the priority row goes above it.
+        ASSERT_EVENTUALLY(PrintThreadsRunning() == 0 && ReprintRows() == QStringList({"1234x3"}), 30000);
+        SetNumbersPrinted(true);
+        TypeAndClick("12", test.priorityCopies, Page().PriorityReprintButton());
+        ASSERT_EVENTUALLY_EQ(ReprintRows().value(0), QStringLiteral("1234x") + test.priorityCopies, 5000);
+        SetNumbersPrinted(false);
+        Page().StartButton()->click();
+    }
+    spooler->LetLookUpsThrough();
+
+    ASSERT_EVENTUALLY_EQ(PrintedQuantity(0), QString::fromUtf8(test.printedQuantity), 60000);
+    ASSERT_EVENTUALLY_EQ(ReprintFileCount.load(), 0, 10000);
+    // Long enough for a copy too many to show.
+    QTest::qWait(4000);
+    EXPECT_EQ(Jobs(m_cups), test.jobs);
+    EXPECT_EQ(PrintedQuantity(0), QString::fromUtf8(test.printedQuantity));
+}
+
+INSTANTIATE_TEST_SUITE_P(OperatorActs, ReprintDoubt,
+                         testing::Values(DoubtCase{"second_printer_ticked", true, nullptr, {"1234x3"}, "3"},
+                                         DoubtCase{"priority_row_of_the_same_photo", false, "2",
+                                                   {"1234x3", "1234x2"}, "5"}),
+                         [](const testing::TestParamInfo<DoubtCase> &info) {
+                             return std::string(info.param.operatorAction);
+                         });

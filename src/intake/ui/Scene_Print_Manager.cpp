@@ -257,7 +257,7 @@ void Scene_Print_Manager::CreateReprintDesk()
             m_desk->StartSearch(text, quantity, ByNumber(), searchDone);
         },
     });
-    m_worker = std::make_unique<ReprintWorker>(printed, *m_reprints);
+    m_worker = std::make_unique<ReprintWorker>(printed, *m_reprints, hint);
     m_manager->startReprintWorker = [this] { m_worker->Start(); };
     m_manager->Queue().restoreFromRecords = [this, hint](PhotoListModel &printedList) {
         RestoreFromRecords(printedList, *m_reprints, hint);
