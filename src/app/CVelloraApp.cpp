@@ -3,17 +3,15 @@
 #include "app/CVelloraDlg.h"
 #include "app/DemoEvent.h"
 #include "app/WidgetMap.h"
-#include "app/WindowForward.h"
 #include "camera/CurrentCamera.h"
-#include "desk/ui/Messages.h"
+#include "instance/ProgramFolderClaim.h"
+#include "instance/StartRefusal.h"
+#include "instance/WindowForward.h"
 #include "platform/Pause.h"
-#include "platform/ProgramLock.h"
 
-#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -62,22 +60,12 @@ std::optional<ProgramLock> g_programLock;
 // another copy of the program runs here already.
 bool TakeProgramFolder()
 {
-    std::error_code ignored;
-    std::filesystem::create_directories("Config", ignored);
-    const std::filesystem::path file = std::filesystem::path("Config") / "Vellora.lock";
-    if (std::optional<ProgramLock> taken = ProgramLock::Take(file)) {
+    std::variant<ProgramLock, QString> claim = ClaimProgramFolder(std::filesystem::current_path(), DeskProgram);
+    if (ProgramLock *taken = std::get_if<ProgramLock>(&claim)) {
         g_programLock.emplace(std::move(*taken));
         return true;
     }
-    const int holder = ProgramLock::HolderOf(file);
-    const QString message = QStringLiteral("Vellora 已在此程序目录中运行") +
-        (holder > 0 ? QStringLiteral("（进程 %1）").arg(holder) : QString()) + QStringLiteral("，不能再次启动。");
-    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-    // The operator most likely looks for the window that runs already.
-    WindowForward::Ask(std::filesystem::current_path());
-    // Without a screen nobody could close the box: the message above is all.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        ShowNotice(nullptr, message);
+    TellStartRefused(std::get<QString>(claim));
     return false;
 }
 
@@ -94,7 +82,7 @@ int CVelloraApp::Run()
         if (!demo->Prepare())
             return 1;
     }
-    WindowForward forward(std::filesystem::current_path());
+    WindowForward forward(std::filesystem::current_path(), DeskProgram);
     CVelloraDlg window;
     forward.Serve(&window);
     if (demo)

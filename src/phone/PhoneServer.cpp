@@ -115,6 +115,17 @@ CopyCache &Copies()
     return cache;
 }
 
+// The port is this server's alone. The library's own options set
+// SO_REUSEPORT, which lets a second companion bind the same port and take
+// every other guest's request; SO_REUSEADDR only lets a restart bind while
+// the last run's connections linger, and on Linux never beside a socket that
+// listens, so a taken port fails the bind.
+void BindAlone(socket_t socket)
+{
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+}
+
 } // namespace
 
 PhoneServer::PhoneServer(QString eventKey, PrintedPhotos &photos, OrderBook &orders, Limits limits)
@@ -150,14 +161,14 @@ bool PhoneServer::Start(int port)
     // again on the same socket raises the backlog.
     int listening = -1;
     m_server->set_socket_options([&listening](socket_t socket) {
-        httplib::default_socket_options(socket);
+        BindAlone(socket);
         listening = socket;
     });
     if (port == 0)
         m_port = m_server->bind_to_any_port("0.0.0.0");
     else
         m_port = m_server->bind_to_port("0.0.0.0", port) ? port : -1;
-    m_server->set_socket_options(httplib::default_socket_options);
+    m_server->set_socket_options(BindAlone);
     if (m_port <= 0)
         return false;
     if (listening >= 0)

@@ -45,7 +45,8 @@ public:
     PhoneServer &operator=(const PhoneServer &) = delete;
 
     // Starts serving on every address at `port` (0: any free port); false
-    // when the port cannot be had.
+    // when the port cannot be had. The port is never shared: a port another
+    // program listens on fails.
     bool Start(int port);
     int Port() const { return m_port; }
 

@@ -9,8 +9,13 @@
 #include <filesystem>
 
 RunningProgram::RunningProgram(const QStringList &extra, const QStringList &arguments)
+    : RunningProgram(QStringLiteral(VELLORA_BINARY), extra, arguments)
 {
-    m_process.setProgram(QStringLiteral(VELLORA_BINARY));
+}
+
+RunningProgram::RunningProgram(const QString &program, const QStringList &extra, const QStringList &arguments)
+{
+    m_process.setProgram(program);
     m_process.setArguments(arguments);
     m_process.setWorkingDirectory(QString::fromStdString(std::filesystem::current_path().string()));
     m_process.setProcessChannelMode(QProcess::MergedChannels);

@@ -7,13 +7,15 @@
 
 #include <functional>
 
-// The real program (build/vellora), started offscreen in the current
-// program folder, killed (SIGKILL) when the object goes away.
+// The real program (build/vellora, or a companion), started offscreen in the
+// current program folder, killed (SIGKILL) when the object goes away.
 class RunningProgram final
 {
 public:
     // `extra` adds to the environment, "NAME=value" each.
     explicit RunningProgram(const QStringList &extra = {}, const QStringList &arguments = {});
+    // Another program of the build, such as build/vellora-phone.
+    RunningProgram(const QString &program, const QStringList &extra, const QStringList &arguments);
     ~RunningProgram();
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;

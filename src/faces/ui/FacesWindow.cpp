@@ -1,16 +1,21 @@
 #include "faces/ui/FacesWindow.h"
 
 #include "faces/FaceWatch.h"
+#include "instance/ProgramFolderClaim.h"
+#include "instance/WindowForward.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <variant>
 
 using namespace std::chrono_literals;
 
@@ -43,7 +48,7 @@ QString RememberedProgramFolder()
     return ToolSettings().value(FolderKey).toString();
 }
 
-FacesWindow::FacesWindow(const QString &programFolder, QWidget *parent)
+FacesWindow::FacesWindow(const QString &programFolder, std::optional<ProgramLock> folderLock, QWidget *parent)
     : QWidget(parent)
     , m_program(new QLabel(this))
     , m_printed(new QLabel(this))
@@ -84,6 +89,7 @@ FacesWindow::FacesWindow(const QString &programFolder, QWidget *parent)
 
     connect(m_refresh, &QTimer::timeout, this, &FacesWindow::ShowStatus);
     m_refresh->start(RefreshMs);
+    HoldFolder(programFolder, std::move(folderLock));
     Watch(programFolder);
 }
 
@@ -101,8 +107,41 @@ void FacesWindow::ChooseFolder()
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("请选择打印程序运行的目录"), m_programFolder);
     if (folder.isEmpty())
         return;
+    std::error_code ignored;
+    // Its own folder again keeps the lock it holds (a second lock of the
+    // same file would be refused even to this process).
+    const bool same = m_folderLock
+        && std::filesystem::equivalent(m_programFolder.toStdString(), folder.toStdString(), ignored);
+    if (!same) {
+        std::optional<ProgramLock> lock = ClaimFolder(folder);
+        if (!lock)
+            return;
+        m_watch.reset(); // the old folder's passes end before its lock goes
+        HoldFolder(folder, std::move(lock));
+    }
     ToolSettings().setValue(FolderKey, folder);
     Watch(folder);
+}
+
+std::optional<ProgramLock> FacesWindow::ClaimFolder(const QString &programFolder)
+{
+    std::variant<ProgramLock, QString> claim = ClaimProgramFolder(programFolder.toStdString(), FacesProgram);
+    if (const QString *refusal = std::get_if<QString>(&claim)) {
+        QMessageBox::information(this, QStringLiteral("提示"), *refusal);
+        return std::nullopt;
+    }
+    return std::move(std::get<ProgramLock>(claim));
+}
+
+void FacesWindow::HoldFolder(const QString &programFolder, std::optional<ProgramLock> folderLock)
+{
+    m_forward.reset(); // the old folder's socket goes with its lock
+    m_folderLock.reset();
+    if (!folderLock)
+        return;
+    m_folderLock.emplace(std::move(*folderLock));
+    m_forward = std::make_unique<WindowForward>(programFolder.toStdString(), FacesProgram);
+    m_forward->Serve(this);
 }
 
 void FacesWindow::Watch(const QString &programFolder)

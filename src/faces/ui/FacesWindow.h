@@ -1,12 +1,16 @@
 #pragma once
 
+#include "platform/ProgramLock.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class FaceWatch;
+class WindowForward;
 class QLabel;
 class QListWidget;
 class QTimer;
@@ -14,6 +18,8 @@ class QTimer;
 // The face-counting tool's window: the program folder it works for (chosen
 // here and remembered), the folders it reads and writes, what keeps it from
 // working, the last photos with their counts and the info files written today.
+// It holds the folder's lock for the tool, so no second tool works there,
+// and comes forward when a second start in that folder asks for it.
 class FacesWindow final : public QWidget
 {
     Q_OBJECT
@@ -21,8 +27,9 @@ class FacesWindow final : public QWidget
 public:
     static QString Title();
 
-    // Starts watching `programFolder` at once when it is not empty.
-    explicit FacesWindow(const QString &programFolder, QWidget *parent = nullptr);
+    // Starts watching `programFolder` at once when it is not empty;
+    // `folderLock` is the tool's lock of that folder, taken by the caller.
+    FacesWindow(const QString &programFolder, std::optional<ProgramLock> folderLock, QWidget *parent = nullptr);
     ~FacesWindow() override;
 
     // The desk's message (see the README: the tool looks at once).
@@ -30,10 +37,16 @@ public:
 
 private:
     void ChooseFolder();
+    // The tool's lock of a folder the operator chose; nothing (and the
+    // operator told why) when another tool works there.
+    std::optional<ProgramLock> ClaimFolder(const QString &programFolder);
+    void HoldFolder(const QString &programFolder, std::optional<ProgramLock> folderLock);
     void Watch(const QString &programFolder);
     void ShowStatus();
 
     QString m_programFolder;
+    std::optional<ProgramLock> m_folderLock;
+    std::unique_ptr<WindowForward> m_forward;
     std::unique_ptr<FaceWatch> m_watch;
     QLabel *m_program;
     QLabel *m_printed;

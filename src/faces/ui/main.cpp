@@ -2,15 +2,20 @@
 #include "faces/PeopleCount.h"
 #include "faces/PictureMemory.h"
 #include "faces/ui/FacesWindow.h"
+#include "instance/ProgramFolderClaim.h"
+#include "instance/StartRefusal.h"
 #include "platform/CompanionListener.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QString>
 #include <QStringList>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -59,16 +64,29 @@ int main(int argc, char *argv[])
         std::fputs(Usage, stderr);
         return 2;
     }
-    // One tool per desk: a second one would take the desk's messages from the first.
+    // One tool per program folder: a second one would count the same photos
+    // and hand the desk their copies twice.
+    const QString programFolder = arguments.isEmpty() ? RememberedProgramFolder() : arguments.first();
+    std::optional<ProgramLock> folderLock;
+    if (!programFolder.isEmpty()) {
+        std::variant<ProgramLock, QString> claim = ClaimProgramFolder(programFolder.toStdString(), FacesProgram);
+        if (const QString *refusal = std::get_if<QString>(&claim)) {
+            TellStartRefused(*refusal);
+            return 2;
+        }
+        folderLock.emplace(std::move(std::get<ProgramLock>(claim)));
+    }
+    // And one tool per desk's machine: a second one would take the desk's
+    // messages from the first.
     if (CompanionListener::Answers(FacesWindow::Title())) {
-        QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("人数统计程序已经在运行。"));
+        TellStartRefused(QStringLiteral("人数统计程序已经在运行。"));
         return 1;
     }
     CompanionListener listener;
     if (!listener.Listen(FacesWindow::Title()))
         QMessageBox::warning(nullptr, QStringLiteral("提示"),
                              QStringLiteral("不能接收打印程序的消息：人数统计照常进行，只是收不到打印程序的通知。"));
-    FacesWindow window(arguments.isEmpty() ? RememberedProgramFolder() : arguments.first());
+    FacesWindow window(programFolder, std::move(folderLock));
     QObject::connect(&listener, &CompanionListener::Received, &window, [&window](const CopyDataMessage &) {
         window.DeskMessage();
     });

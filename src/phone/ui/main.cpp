@@ -1,3 +1,6 @@
+#include "instance/ProgramFolderClaim.h"
+#include "instance/StartRefusal.h"
+#include "instance/WindowForward.h"
 #include "phone/OrderBook.h"
 #include "phone/PhoneServer.h"
 #include "phone/PhoneSettings.h"
@@ -9,10 +12,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
-#include <QMessageBox>
 #include <QTimer>
 
+#include <cstdio>
 #include <filesystem>
+#include <variant>
 
 namespace {
 
@@ -25,7 +29,9 @@ const QString NoFolder = QStringLiteral("前台还没有设置手机补打目录
 } // namespace
 
 // The phone-order companion: serves the guests' page and writes their orders
-// where the desk's phone reprint reads them. Runs in the program folder.
+// where the desk's phone reprint reads them. Runs in the program folder, one
+// per folder; ends with 2 when one runs there already and with 1 when it
+// cannot serve (its port taken).
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -39,8 +45,14 @@ int main(int argc, char **argv)
     options.addOptions({portOption, addressOption});
     options.process(app);
 
-    std::error_code ignored;
-    std::filesystem::create_directories("Config", ignored);
+    // Two companions in one folder would each take up the waiting orders
+    // and each answer for them.
+    const std::filesystem::path programFolder = std::filesystem::current_path();
+    std::variant<ProgramLock, QString> claim = ClaimProgramFolder(programFolder, PhoneProgram);
+    if (const QString *refusal = std::get_if<QString>(&claim)) {
+        TellStartRefused(*refusal);
+        return 2;
+    }
     SystemSettings::Load();
     PhoneSettings settings = LoadPhoneSettings();
     if (options.isSet(portOption))
@@ -52,13 +64,17 @@ int main(int argc, char **argv)
     PhoneServer server(settings.eventKey, photos, orders);
     server.SetMaxCopies(settings.maxCopies);
     server.SetGallery(settings.gallery);
+    // A companion that cannot serve ends: its window would show an address
+    // that reaches another program, or nothing.
     if (!server.Start(settings.port)) {
-        QMessageBox::critical(nullptr, QString::fromUtf8(PhoneWindowTitle),
-                              QStringLiteral("端口 %1 已被占用，无法启动手机加印页面。").arg(settings.port));
+        TellStartRefused(QStringLiteral("端口 %1 已被占用，无法启动手机加印页面。").arg(settings.port));
         return 1;
     }
     const QString host = options.isSet(addressOption) ? options.value(addressOption) : LocalNetworkAddress();
     const QString address = PhonePageAddress(host, server.Port(), settings.eventKey);
+    // For a start from a terminal (and scripts): where the page is.
+    std::printf("%s\n", address.toUtf8().constData());
+    std::fflush(stdout);
 
     PhoneWindow window(orders, server, address);
     QObject::connect(&window, &PhoneWindow::ChoicesChanged, [&settings](int maxCopies, bool gallery) {
@@ -82,6 +98,8 @@ int main(int argc, char **argv)
     QObject::connect(&reload, &QTimer::timeout, &window, checkFolder);
     reload.start(SettingsReloadMs);
 
+    WindowForward forward(programFolder, PhoneProgram);
+    forward.Serve(&window);
     window.show();
     return app.exec();
 }

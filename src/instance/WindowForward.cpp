@@ -1,4 +1,4 @@
-#include "app/WindowForward.h"
+#include "instance/WindowForward.h"
 
 #include <QCryptographicHash>
 #include <QLocalSocket>
@@ -7,20 +7,20 @@ namespace {
 
 constexpr int AnswerWaitMs = 500;
 
-QString SocketName(const std::filesystem::path &programFolder)
+QString SocketName(const std::filesystem::path &programFolder, const ProgramKind &kind)
 {
     std::error_code ignored;
     const std::filesystem::path folder = std::filesystem::weakly_canonical(programFolder, ignored);
+    const QByteArray key = QByteArray(kind.id) + '\n' + QByteArray::fromStdString(folder.string());
     return QStringLiteral("vellora-window-") +
-           QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray::fromStdString(folder.string()), QCryptographicHash::Sha1).toHex());
+           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
 }
 
 } // namespace
 
-WindowForward::WindowForward(const std::filesystem::path &programFolder)
+WindowForward::WindowForward(const std::filesystem::path &programFolder, const ProgramKind &kind)
 {
-    const QString name = SocketName(programFolder);
+    const QString name = SocketName(programFolder, kind);
     // Only the holder of the folder's lock gets here, so a socket left by a
     // killed program is stale and may go.
     QLocalServer::removeServer(name);
@@ -50,10 +50,10 @@ void WindowForward::Raise()
     m_window->activateWindow();
 }
 
-bool WindowForward::Ask(const std::filesystem::path &programFolder)
+bool WindowForward::Ask(const std::filesystem::path &programFolder, const ProgramKind &kind)
 {
     QLocalSocket socket;
-    socket.connectToServer(SocketName(programFolder));
+    socket.connectToServer(SocketName(programFolder, kind));
     if (!socket.waitForConnected(AnswerWaitMs))
         return false;
     return socket.waitForReadyRead(AnswerWaitMs) && socket.read(1) == "1";
