@@ -5,6 +5,7 @@
 #include "faces/PeopleCount.h"
 #include "platform/Clock.h"
 #include "platform/FileNameText.h"
+#include "platform/PhotoIdentity.h"
 
 #include <QImage>
 
@@ -133,7 +134,10 @@ bool FaceWatch::CountPhoto(const fs::path &photo, const PhotoKey &key, const Des
         return false;
     const int people = counted.value_or(0);
     const fs::path staged = StagedFileFor(folders.infoFolder, photo);
-    if (!FileIo::Replace(staged, FileIo::ToUtf16Le(QString::number(people))))
+    // The photo's identity goes with its count: the desk applies the count to
+    // this photo only, never to a later one that takes its name.
+    const std::optional<PhotoIdentity> identity = IdentifyPhoto(photo, Clock::Now().date());
+    if (!FileIo::Replace(staged, FileIo::ToUtf16Le(InfoFileTextOf(identity, people))))
         return false; // tried again on the next pass
     if (!m_record.Add({key, people, Clock::Now()}))
         return false; // the staged file is dropped and the photo counted again

@@ -31,7 +31,8 @@ struct WatchStatus
 
 // Watches the desk's printed photos (Pic_R) and writes for each photo
 // printed today that it has not counted yet the info file NAME.vellora
-// (UTF-16LE, the number of people on its one line) into the automatic-reprint
+// (UTF-16LE: the photo's identity lines, then the number of people on the
+// last line; see InfoFileTextOf) into the automatic-reprint
 // folder the desk's settings name. Each photo is counted once, across
 // restarts too: the file is written beside its place as NAME's photo file
 // name + ".vellora-part", the photo is then entered in the count record, and

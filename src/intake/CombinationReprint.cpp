@@ -2,6 +2,7 @@
 
 #include "desk/ProcessState.h"
 #include "desk/RunLog.h"
+#include "intake/InfoFiles.h"
 #include "intake/IntakeState.h"
 #include "intake/ReprintFeed.h"
 #include "platform/Pause.h"
@@ -72,7 +73,7 @@ void CombinationReprintSession::ReadFolder()
     for (const QFileInfo &file : files) {
         if (!PrintedListReady || !AutoPrintActive || Ending())
             return;
-        ApplyInfoFile(file.filePath(), m_printed, m_reprints, [](int wanted, int) { return wanted; }, m_showHint);
+        ApplyInfoFile(CombinationInfoKind, file.filePath(), m_printed, m_reprints, [](int wanted, int) { return wanted; }, m_showHint);
         Pause(AfterFile);
     }
 }

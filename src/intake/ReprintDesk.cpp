@@ -22,16 +22,17 @@ constexpr std::chrono::milliseconds ListBusyPause{300};
 
 } // namespace
 
-void AddPrintedRow(ReprintListModel &reprints, int row, const QString &name,
-                   const QString &path, int quantity, const ShowHint &showHint)
+ReprintListModel::Key AddPrintedRow(ReprintListModel &reprints, int row, const QString &name, const QString &path,
+                                    int quantity, const ShowHint &showHint, const QString &source)
 {
     const int asked = quantity;
     quantity = CutToCopyLimit(quantity, name);
     const QString copies = QString::number(quantity);
-    AddReprintEntry(reprints, QString::number(row), name, copies, path);
+    const ReprintListModel::Key key = AddReprintEntry(reprints, QString::number(row), name, copies, path, source);
     showHint(ReprintText::Added(name, copies));
     if (quantity != asked)
         showHint(ReprintText::CopiesCut(name, QString::number(asked)));
+    return key;
 }
 
 ReprintDesk::ReprintDesk(PhotoListModel &printed, ReprintListModel &reprints, Ui ui)

@@ -97,10 +97,10 @@ private:
 };
 
 // Adds a reprint of printed row `row` (its name and path) for `quantity`
-// copies, with the total and the success hint. The list's count and file
-// are the caller's step.
-void AddPrintedRow(ReprintListModel &reprints, int row, const QString &name, const QString &path, int quantity,
-                   const ShowHint &showHint);
+// copies, with the total and the success hint, and returns its key. The
+// list's count and file are the caller's step. `source` as in AddReprintEntry.
+ReprintListModel::Key AddPrintedRow(ReprintListModel &reprints, int row, const QString &name, const QString &path,
+                                    int quantity, const ShowHint &showHint, const QString &source = {});
 
 // Looks for the first printed row whose name (or number, with byNumber) is
 // exactly the text and adds a reprint row of `quantity` copies for it, with

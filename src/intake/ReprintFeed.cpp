@@ -1,33 +1,21 @@
 #include "intake/ReprintFeed.h"
 
-#include "desk/Locks.h"
 #include "desk/ProcessState.h"
 #include "desk/RunLog.h"
 #include "desk/SysValues.h"
-#include "compose/PictureNumber.h"
+#include "intake/InfoFiles.h"
 #include "intake/IntakeState.h"
-#include "intake/PhotoListModel.h"
-#include "intake/ReprintDesk.h"
 #include "intake/ReprintFeedState.h"
-#include "intake/ReprintListModel.h"
-#include "intake/ReprintRecords.h"
 #include "platform/CompanionLink.h"
-#include "platform/DecimalText.h"
 #include "platform/Pause.h"
 #include "settings/ReprintRules.h"
 #include "settings/SystemSettings.h"
 
 #include <QDir>
-#include <QFile>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// Printed list columns a feed reads.
-constexpr int PrintedQuantityColumn = 1;
-constexpr int PrintedNameColumn = 2;
-constexpr int PrintedPathColumn = 3;
 
 // The companion's own pace: one file, then a pause; a pause between passes.
 constexpr auto AfterFile = 5000ms;
@@ -52,7 +40,7 @@ const ReprintFeedKind &AutomaticReprint()
         AutoReprintRunning,
         AutoReprintStop,
         AutoReprintCount,
-        QStringLiteral("AutoAddPrint"),
+        AutomaticInfoKind,
         QStringLiteral("Vellora - JPG照片中人的数量  Powered By OpenCV"),
         QStringLiteral("请打开 Zendrik 软件"),
         QStringLiteral("开始自动补打会话线程"),
@@ -70,7 +58,7 @@ const ReprintFeedKind &PhoneReprint()
         PhoneReprintRunning,
         PhoneReprintStop,
         PhoneReprintCount,
-        QStringLiteral("PhoneAddPrint"),
+        PhoneInfoKind,
         QStringLiteral("Vellora | Transmission"),
         QStringLiteral("请打开 VelloraTransmission 软件"),
         QStringLiteral("开始手机补打会话线程"),
@@ -153,41 +141,7 @@ bool ReprintFeed::MayTakeNextFile() const
 
 void ReprintFeed::HandleInfoFile(const QString &file)
 {
-    ApplyInfoFile(file, m_printed, m_reprints, m_kind.copies, m_ui.showHint);
-}
-
-void ApplyInfoFile(const QString &file, PhotoListModel &printedList, ReprintListModel &reprints,
-                   int (*copiesFor)(int wanted, int printed), const ShowHint &showHint)
-{
-    const QString name = PictureNumberKey(QFileInfo(file).fileName());
-    const std::lock_guard lock(reprint_info_cs);
-    const int wanted = ReadInfoCount(file.toStdString());
-    if (name.isEmpty())
-        return;
-    ReprintListBusy = true;
-    // The first printed row of the name that gets copies takes them all.
-    bool matched = false;
-    int target = -1;
-    int copies = 0;
-    const std::vector<QStringList> printed = printedList.Rows();
-    for (int row = 0; row < static_cast<int>(printed.size()) && target < 0; ++row) {
-        if (printed[row].value(PrintedNameColumn) != name)
-            continue;
-        matched = true;
-        copies = copiesFor(wanted, DecimalValue(printed[row].value(PrintedQuantityColumn)));
-        if (copies > 0)
-            target = row;
-    }
-    // The file goes first: one that could not be deleted would be applied
-    // again on every pass.
-    if (matched && QFile::remove(file)) {
-        if (target >= 0)
-            AddPrintedRow(reprints, target, name, printed[target].value(PrintedPathColumn), copies, showHint);
-        ReprintListChanged(reprints);
-    } else if (matched) {
-        WriteRunLog(QStringLiteral("补打信息文件不能删除:") + file);
-    }
-    ReprintListBusy = false;
+    ApplyInfoFile(m_kind.stateKey, file, m_printed, m_reprints, m_kind.copies, m_ui.showHint);
 }
 
 ReprintFeeds::ReprintFeeds(PhotoListModel &printed, ReprintListModel &reprints, const ReprintFeed::Ui &ui)

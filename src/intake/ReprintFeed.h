@@ -43,10 +43,9 @@ const ReprintFeedKind &PhoneReprint();
 
 // One reprint feed: its check box's click and the thread that turns the
 // companion's info files ("NAME.vellora", UTF-16LE, the number on the last
-// line) into reprint rows for the printed photo NAME. A file waits in the
-// folder until its photo is in the printed list; then it is applied and
-// deleted, whatever it asked for. Files of all feeds are handled one at a
-// time (reprint_info_cs). Touches only the models, never a widget.
+// line) into reprint rows for the printed photo NAME (ApplyInfoFile). Files
+// of all feeds are handled one at a time (reprint_info_cs). Touches only the
+// models, never a widget.
 class ReprintFeed final
 {
 public:
@@ -83,13 +82,6 @@ private:
     Ui m_ui;
     WorkerSet m_workers;
 };
-
-// Turns one info file ("NAME.vellora") into a reprint row for the first
-// printed row named NAME that `copiesFor` gives copies, under
-// reprint_info_cs and with ReprintListBusy set; the file is deleted once a
-// printed row of its name exists. A file whose photo is not printed yet stays.
-void ApplyInfoFile(const QString &file, PhotoListModel &printed, ReprintListModel &reprints,
-                   int (*copiesFor)(int wanted, int printed), const ShowHint &showHint);
 
 // The print manager page's two feeds, reaching their companions over local
 // sockets.

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -106,16 +107,10 @@ void RestoreReprintList(const PhotoListModel &printed, ReprintListModel &reprint
     }
 }
 
-// The value of the last line of an info file's text.
-int LastLineValue(const QByteArray &bytes)
+// What an info file's bytes say.
+InfoFileText InfoTextOf(const QByteArray &bytes)
 {
-    QString text = FileIo::FromUtf16Le(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    const qsizetype lastBreak = text.lastIndexOf(QLatin1Char('\n'));
-    return DecimalValue(QStringView(text).mid(lastBreak + 1));
+    return ParseInfoFileText(FileIo::FromUtf16Le(bytes));
 }
 
 // A text file never holds U+0000; pages a truncation was clearing while
@@ -159,10 +154,10 @@ QString ReprintText::CopiesCut(const QString &name, const QString &asked)
 }
 
 ReprintListModel::Key AddReprintEntry(ReprintListModel &reprints, const QString &id, const QString &name,
-                                      const QString &quantity, const QString &path)
+                                      const QString &quantity, const QString &path, const QString &source)
 {
     const bool top = PriorityNext.exchange(false);
-    return reprints.InsertRow(top ? 0 : reprints.RowCount(), {id, name, path, quantity});
+    return reprints.InsertRow(top ? 0 : reprints.RowCount(), {id, name, path, quantity, source});
 }
 
 namespace {
@@ -233,7 +228,57 @@ const QString kMarksPrefix = QStringLiteral("handover,");
 constexpr qsizetype kMarksKept = 64;
 QStringList g_marks; // under reprint_file_cs
 
+const QString kAppliedPrefix = QStringLiteral("applied,");
+// Far more than the files a restart can find applied but not yet removed.
+constexpr qsizetype kAppliedKept = 256;
+QStringList g_applied; // under reprint_file_cs, oldest first
+
+QString AppliedLine()
+{
+    QStringList encoded;
+    for (const QString &source : g_applied)
+        encoded.append(QString::fromLatin1(QUrl::toPercentEncoding(source)));
+    return kAppliedPrefix + encoded.join(QLatin1Char(' '));
+}
+
+void RestoreAppliedMarks(const QString &stamp)
+{
+    const std::lock_guard lock(reprint_file_cs);
+    g_applied.clear();
+    for (const QString &line : Utf16File::ReadLines(ReprintListFile(stamp)).value_or(QStringList())) {
+        if (!line.startsWith(kAppliedPrefix))
+            continue;
+        for (const QString &encoded : line.mid(kAppliedPrefix.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            g_applied.append(QUrl::fromPercentEncoding(encoded.toLatin1()));
+    }
+}
+
 } // namespace
+
+void MarkInfoApplied(const QString &source)
+{
+    const std::lock_guard lock(reprint_file_cs);
+    g_applied.append(source);
+    if (g_applied.size() > kAppliedKept)
+        g_applied.removeFirst();
+}
+
+void UnmarkInfoApplied(const QString &source)
+{
+    const std::lock_guard lock(reprint_file_cs);
+    g_applied.removeAll(source);
+}
+
+bool InfoAlreadyApplied(const ReprintListModel &reprints, const QString &source)
+{
+    {
+        const std::lock_guard lock(reprint_file_cs);
+        if (g_applied.contains(source))
+            return true;
+    }
+    const std::vector<ReprintRow> rows = reprints.Rows();
+    return std::any_of(rows.begin(), rows.end(), [&source](const ReprintRow &row) { return row.source == source; });
+}
 
 void MarkReprintHandOver(QChar kind, int64_t handOver)
 {
@@ -263,6 +308,8 @@ bool SaveReprintList(const ReprintListModel &reprints)
         text += ReprintLine(row) + QLatin1Char('\n');
     if (!g_marks.isEmpty())
         text += kMarksPrefix + g_marks.join(QLatin1Char(' ')) + QLatin1Char('\n');
+    if (!g_applied.isEmpty())
+        text += AppliedLine() + QLatin1Char('\n');
     return Utf16File::WriteText(ReprintListFile(TodayStamp()), text);
 }
 
@@ -279,10 +326,17 @@ void RestoreFromRecords(PhotoListModel &printed, ReprintListModel &reprints, con
     RestorePrintedQuantities(printed, stamp);
     RestorePrinterCounts(stamp);
     RestoreReprintList(printed, reprints, stamp);
+    RestoreAppliedMarks(stamp);
     showHint(ReprintText::ReprintHowTo);
 }
 
 int ReadInfoCount(const std::filesystem::path &infoFile)
+{
+    const std::optional<InfoFileContents> contents = ReadInfoFile(infoFile);
+    return contents ? contents->text.count : 0;
+}
+
+std::optional<InfoFileContents> ReadInfoFile(const std::filesystem::path &infoFile)
 {
     // A writer that never pauses can keep every read "during a rewrite"; the
     // last text read whole is then one of its versions. Only the empty moment
@@ -294,13 +348,13 @@ int ReadInfoCount(const std::filesystem::path &infoFile)
     for (int attempt = 0;; ++attempt) {
         const std::optional<FileIo::Contents> contents = FileIo::ReadAll(infoFile);
         if (!contents)
-            return 0;
+            return std::nullopt;
         if (!ReadDuringRewrite(infoFile, *contents))
-            return LastLineValue(contents->bytes);
+            return InfoFileContents{contents->bytes, InfoTextOf(contents->bytes)};
         if (!contents->bytes.isEmpty())
             lastText = contents->bytes;
         if ((attempt >= InfoReadAttempts && !lastText.isEmpty()) || std::chrono::steady_clock::now() > deadline)
-            return LastLineValue(lastText);
+            return InfoFileContents{lastText, InfoTextOf(lastText)};
         std::this_thread::sleep_for(InfoReadRetryPause);
     }
 }

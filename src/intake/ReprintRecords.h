@@ -2,6 +2,7 @@
 
 #include "intake/ReprintListModel.h"
 #include "intake/ReprintTexts.h"
+#include "platform/PhotoIdentity.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,9 +15,10 @@ class PhotoListModel;
 
 // Adds a reprint row: at the top when PriorityNext is set (and clears it),
 // else at the end. The counters and the file are the caller's steps.
-// Returns the new row's key.
+// Returns the new row's key. `source` names the info file or order the
+// copies came from (empty for the desk's own rows).
 ReprintListModel::Key AddReprintEntry(ReprintListModel &reprints, const QString &id, const QString &name,
-                                      const QString &quantity, const QString &path);
+                                      const QString &quantity, const QString &path, const QString &source = {});
 
 // "ID,name:path}quantity;", and back; a line missing any of the four fields gives nothing.
 QString ReprintLine(const ReprintRow &row);
@@ -39,6 +41,19 @@ void MarkReprintHandOver(QChar kind, int64_t handOver);
 // The marks the day's reprint list file holds.
 QStringList ReprintHandOverMarks();
 
+// Companions' info files applied, by source (see InfoFileSource): a file
+// still there after its rows were saved (a kill before it was removed) is
+// known by its source and adds nothing again, even after its rows were
+// printed and left the list. Saved with the list on a line
+// "applied,SOURCE SOURCE ..." (each percent-encoded, so no ":" and no reader
+// takes it for a row), the latest few hundred kept; the start-up restore
+// reads them back. Call under reprint_file_cs with the list change, before
+// the save.
+void MarkInfoApplied(const QString &source);
+void UnmarkInfoApplied(const QString &source);
+// True when the list holds a row of the source or the source is marked applied.
+bool InfoAlreadyApplied(const ReprintListModel &reprints, const QString &source);
+
 // After rows were added or removed: ReprintFileCount follows the list and the list is saved.
 void ReprintListChanged(const ReprintListModel &reprints);
 
@@ -60,3 +75,12 @@ void RestoreFromRecords(PhotoListModel &printed, ReprintListModel &reprints, con
 // rewrite it meanwhile: a read that overlapped a rewrite in place is taken
 // again, so the result is the old or the new number.
 int ReadInfoCount(const std::filesystem::path &infoFile);
+// The same read, whole: the bytes read and what they say (the photo's
+// identity lines, when the companion wrote them, and the count). Nothing
+// when the file cannot be read.
+struct InfoFileContents
+{
+    QByteArray bytes;
+    InfoFileText text;
+};
+std::optional<InfoFileContents> ReadInfoFile(const std::filesystem::path &infoFile);

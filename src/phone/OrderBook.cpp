@@ -1,13 +1,14 @@
 #include "phone/OrderBook.h"
 
-#include "platform/DecimalText.h"
+#include "platform/Clock.h"
+#include "platform/OrderAnswer.h"
+#include "platform/PhotoIdentity.h"
 #include "platform/Utf16File.h"
 
 #include <QDir>
 
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <functional>
 
 namespace {
@@ -38,12 +39,13 @@ OrderBook::OrderBook(std::function<QString()> folder, QObject *parent)
 {
 }
 
-std::optional<OrderBook::Order> OrderBook::Place(const QString &name, int copies, const QString &token)
+std::optional<OrderBook::Order> OrderBook::Place(const QString &name, const std::filesystem::path &photo, int copies,
+                                                 const QString &token)
 {
     const QString folder = m_folder();
     if (folder.isEmpty())
         return std::nullopt;
-    Order order{NewOrderId(), name, copies, QDateTime::currentDateTime(), State::Taken};
+    Order order{NewOrderId(), name, copies, QDateTime::currentDateTime(), State::Taken, QString()};
     {
         const std::lock_guard lock(m_lock);
         if (const auto known = m_byToken.find(token); known != m_byToken.end()) {
@@ -58,9 +60,12 @@ std::optional<OrderBook::Order> OrderBook::Place(const QString &name, int copies
     // the other phones' orders or the window.
     const std::filesystem::path file = std::filesystem::path(folder.toStdString())
         / (name + QLatin1Char('.') + order.id + QStringLiteral(".vellora")).toStdString();
-    // The desk takes the number on the file's only line; no line feed after
-    // it, so no reader can see an empty last line instead.
-    const bool written = !std::filesystem::exists(file) && Utf16File::WriteText(file, QString::number(copies));
+    // The desk takes the number on the file's last line and checks the photo
+    // it prints against the identity above it. A photo that cannot be read
+    // now is ordered by its name alone, as earlier companions did.
+    const std::optional<PhotoIdentity> identity = IdentifyPhoto(photo, Clock::Now().date());
+    const bool written =
+        !std::filesystem::exists(file) && Utf16File::WriteText(file, InfoFileTextOf(identity, copies));
     {
         const std::lock_guard lock(m_lock);
         if (!written) {
@@ -107,16 +112,29 @@ void OrderBook::Resume()
     const QString folder = m_folder();
     if (folder.isEmpty())
         return;
-    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.vellora")}, QDir::Files, QDir::Time | QDir::Reversed);
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.vellora"), QStringLiteral("*.answer")},
+                                                           QDir::Files, QDir::Time | QDir::Reversed);
     const std::lock_guard lock(m_lock);
     for (const QFileInfo &file : files) {
-        // Only files of this program's own form: NAME.ID.vellora.
+        // Only files of this program's own form: NAME.ID.vellora, and the desk's NAME.ID.answer.
         const QStringList parts = file.fileName().split(QLatin1Char('.'));
-        if (parts.size() != 3 || parts[0].isEmpty() || !IsOrderId(parts[1]))
+        if (parts.size() != 3 || parts[0].isEmpty() || !IsOrderId(parts[1]) || m_files.count(parts[1]))
             continue;
-        const int copies = LeadingDigitsValue(Utf16File::ReadText(file.filesystemFilePath()).value_or(QString()));
-        m_orders.push_back({parts[1], parts[0], copies, file.lastModified(), State::Taken});
-        m_files.emplace(parts[1], file.filesystemFilePath());
+        std::filesystem::path orderFile = file.filesystemFilePath();
+        orderFile.replace_extension(".vellora");
+        const std::optional<QString> text = Utf16File::ReadText(orderFile);
+        const std::optional<OrderAnswer> answer = text ? std::nullopt : ReadOrderAnswer(orderFile);
+        if (!text && !answer)
+            continue; // an answer being replaced, or an order file gone meanwhile
+        Order order{parts[1], parts[0], 0, file.lastModified(), State::Taken, QString()};
+        if (text)
+            order.copies = ParseInfoFileText(*text).count;
+        else
+            order.reason = answer->reason;
+        if (answer)
+            order.state = answer->kind == OrderAnswer::Kind::Refused ? State::Refused : State::NotPrinted;
+        m_orders.push_back(order);
+        m_files.emplace(parts[1], orderFile);
     }
 }
 
@@ -132,25 +150,41 @@ bool OrderBook::IsToken(const QString &token)
 
 bool OrderBook::LookAtFiles()
 {
-    std::vector<std::pair<QString, std::filesystem::path>> waiting;
+    struct Waiting
+    {
+        QString id;
+        std::filesystem::path file;
+        State state;
+    };
+    std::vector<Waiting> waiting;
     {
         const std::lock_guard lock(m_lock);
         for (const Order &order : m_orders)
-            if (order.state == State::Taken)
-                waiting.emplace_back(order.id, m_files.at(order.id));
+            if (order.state == State::Taken || order.state == State::Queued)
+                waiting.push_back({order.id, m_files.at(order.id), order.state});
     }
     // The folder is looked at without the lock, so orders keep coming meanwhile.
-    std::vector<QString> taken;
-    for (const auto &[id, file] : waiting) {
+    std::map<QString, std::pair<State, QString>> changed; // id -> new state, reason
+    for (const Waiting &order : waiting) {
         std::error_code error;
-        if (!std::filesystem::exists(file, error) && !error)
-            taken.push_back(id);
+        if (order.state == State::Taken && (std::filesystem::exists(order.file, error) || error))
+            continue;
+        // The desk writes its answer before it takes the file away.
+        if (const std::optional<OrderAnswer> answer = ReadOrderAnswer(order.file)) {
+            const State state = answer->kind == OrderAnswer::Kind::Refused ? State::Refused : State::NotPrinted;
+            changed[order.id] = {state, answer->reason};
+        } else if (order.state == State::Taken) {
+            changed[order.id] = {State::Queued, QString()};
+        }
     }
-    if (taken.empty())
+    if (changed.empty())
         return false;
     const std::lock_guard lock(m_lock);
-    for (Order &order : m_orders)
-        if (std::find(taken.begin(), taken.end(), order.id) != taken.end())
-            order.state = State::Queued;
+    for (Order &order : m_orders) {
+        if (const auto found = changed.find(order.id); found != changed.end()) {
+            order.state = found->second.first;
+            order.reason = found->second.second;
+        }
+    }
     return true;
 }

@@ -68,12 +68,21 @@ async function find(text) {
 }
 function step(by) { copies = Math.min(max, Math.max(1, copies + by)); $("copies").textContent = copies; }
 async function watch(id, name, count) {
+  // A queued order is still watched for a while: a photo that cannot be printed is told too.
+  let queuedAt = 0;
   for (;;) {
-    await new Promise(r => setTimeout(r, 2000));
-    const response = await fetch("status?id=" + encodeURIComponent(id));
+    await new Promise(r => setTimeout(r, queuedAt ? 5000 : 2000));
+    let response;
+    try { response = await fetch("status?id=" + encodeURIComponent(id)); } catch (e) { continue; }
     if (!response.ok) return;
     const body = await answer(response);
-    if (body.state === "queued") { say("照片 " + name + " 的 " + count + " 份已加入打印队列", true); return; }
+    if (body.state === "refused") { say("照片 " + name + " 的订单没有接：" + body.reason, false); return; }
+    if (body.state === "not-printed") { say("照片 " + name + " 的 " + count + " 份没有打印：" + body.reason, false); return; }
+    if (body.state === "queued" && !queuedAt) {
+      say("照片 " + name + " 的 " + count + " 份已加入打印队列", true);
+      queuedAt = Date.now();
+    }
+    if (queuedAt && Date.now() - queuedAt > 30 * 60 * 1000) return;
   }
 }
 async function order() {

@@ -71,13 +71,28 @@ bool SameKey(const std::string &given, const std::string &key)
     return difference == 0;
 }
 
+QString StateWord(OrderBook::State state)
+{
+    switch (state) {
+    case OrderBook::State::Taken:
+        return QStringLiteral("taken");
+    case OrderBook::State::Queued:
+        return QStringLiteral("queued");
+    case OrderBook::State::Refused:
+        return QStringLiteral("refused");
+    case OrderBook::State::NotPrinted:
+        return QStringLiteral("not-printed");
+    }
+    return QString();
+}
+
 QJsonObject OrderJson(const OrderBook::Order &order)
 {
     return {{QStringLiteral("id"), order.id},
             {QStringLiteral("name"), order.name},
             {QStringLiteral("copies"), order.copies},
-            {QStringLiteral("state"), order.state == OrderBook::State::Queued ? QStringLiteral("queued")
-                                                                              : QStringLiteral("taken")}};
+            {QStringLiteral("state"), StateWord(order.state)},
+            {QStringLiteral("reason"), order.reason}};
 }
 
 // Reduced copies made once per photo file: a crowd opening the same photo
@@ -271,7 +286,7 @@ void PhoneServer::OnOrder(const httplib::Request &request, httplib::Response &re
     const std::optional<PrintedPhotos::Photo> photo = m_photos.Find(Param(request, "name"));
     if (!photo)
         return Refuse(response, 404, Text::NotPrinted);
-    const std::optional<OrderBook::Order> order = m_orders.Place(photo->name, copies, token);
+    const std::optional<OrderBook::Order> order = m_orders.Place(photo->name, photo->file, copies, token);
     if (!order)
         return Refuse(response, 503, Text::NoOrders);
     Reply(response, 200, OrderJson(*order));

@@ -23,10 +23,10 @@ int CombinationCopies(const QString &typed)
     return CutToCopyLimit(std::max(DecimalValue(typed), 1), QStringLiteral("连拍组合"));
 }
 
-bool WriteCombinationInfoFile(const QString &name, int extra)
+bool WriteCombinationInfoFile(const QString &name, const std::optional<PhotoIdentity> &picture, int extra)
 {
     const QString path = CombinationInfoFolder + QLatin1Char('/') + name + QStringLiteral(".vellora");
-    return Utf16File::WriteText(path.toStdString(), QString::number(extra) + QLatin1Char('\n'));
+    return Utf16File::WriteText(path.toStdString(), InfoFileTextOf(picture, extra) + QLatin1Char('\n'));
 }
 
 namespace {
@@ -56,10 +56,14 @@ bool PrintCombination(const fs::path &combined, int copies, const std::vector<QS
     const QString fileName = name + QStringLiteral(".jpg");
     WriteRunLog(QStringLiteral("连拍组合:") + fileName);
     const QString pendingPath = PendingPrefix + fileName;
+    // Read before the move: once listed, the picture may leave Pic_P at any moment.
+    std::optional<PhotoIdentity> picture = IdentifyPhoto(combined, now.date());
+    if (picture)
+        picture->file = fileName;
     const bool moved = FileMove::Move(combined, PathOf(pendingPath), FileMove::Clash::Refuse).has_value();
     if (moved) {
         queue.AddPendingUnlessListed(fileName, pendingPath);
-        if (copies > 1 && !WriteCombinationInfoFile(name, copies - 1))
+        if (copies > 1 && !WriteCombinationInfoFile(name, picture, copies - 1))
             WriteRunLog(QStringLiteral("连拍组合补打信息文件不能写入:") + name);
         for (const QString &shot : shots)
             KeepShot(shot);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PhotoIdentity.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -21,9 +23,10 @@ QString CombinationPictureName(const QDateTime &now);
 // the copy limit (MaxCopies) the limit.
 int CombinationCopies(const QString &typed);
 
-// Writes "CombinationAddPrint/NAME.vellora" holding `extra` and a line
-// feed in UTF-16LE, replacing the file in one piece.
-bool WriteCombinationInfoFile(const QString &name, int extra);
+// Writes "CombinationAddPrint/NAME.vellora" in UTF-16LE, replacing the file
+// in one piece: the identity of the picture it is for (when known, so the
+// desk applies it to that picture only), then `extra` on the last line.
+bool WriteCombinationInfoFile(const QString &name, const std::optional<PhotoIdentity> &picture, int extra);
 
 // Prints `copies` of the combined picture at `combined`: logs it, moves it
 // into Pic_P as NAME.jpg (an existing picture of that name is never

@@ -1,6 +1,7 @@
 #include "faces/CountRecord.h"
 #include "faces/FaceWatch.h"
 #include "platform/FileIo.h"
+#include "platform/PhotoIdentity.h"
 #include "platform/Utf16File.h"
 #include "tests/support/ProgramFolder.h"
 
@@ -42,12 +43,24 @@ protected:
         ASSERT_TRUE(QFile::copy(Photo(photo), QStringLiteral("Pic_R/%1").arg(QString::fromUtf8(as))));
     }
 
-    // Info files in place: name -> the number on their line.
+    // Info files in place: name -> the number on their last line. Each
+    // names its photo in Pic_R above it.
     static std::map<QString, QString> InfoFiles()
     {
         std::map<QString, QString> files;
-        for (const QString &name : QDir(QStringLiteral("info")).entryList(QDir::Files))
-            files[name] = Utf16File::ReadText(("info/" + name).toStdString()).value_or(QStringLiteral("?"));
+        for (const QString &name : QDir(QStringLiteral("info")).entryList(QDir::Files)) {
+            const std::optional<QString> text = Utf16File::ReadText(("info/" + name).toStdString());
+            if (!text) {
+                files[name] = QStringLiteral("?");
+                continue;
+            }
+            const InfoFileText parsed = ParseInfoFileText(*text);
+            files[name] = QString::number(parsed.count);
+            if (name.endsWith(QStringLiteral(".vellora"))) {
+                EXPECT_TRUE(parsed.photo && IsSamePhoto(*parsed.photo, ("Pic_R/" + parsed.photo->file).toStdString()))
+                    << name.toStdString();
+            }
+        }
         return files;
     }
 
@@ -101,8 +114,11 @@ TEST_F(Watch, FinishesOrRedoesAFileCutShortByAKill)
         CountRecord record(CountRecord::FileIn(fs::current_path()));
         ASSERT_TRUE(record.Add({*KeyOf("Pic_R/0007.jpg"), 5, QDateTime::currentDateTime()}));
     }
-    Utf16File::WriteText(std::string("info/0007.jpg") + StagedSuffix, QStringLiteral("5"));
-    Utf16File::WriteText(std::string("info/0008.jpg") + StagedSuffix, QStringLiteral("9"));
+    const auto staged = [](const char *photo, int count) {
+        return InfoFileTextOf(IdentifyPhoto(fs::path("Pic_R") / photo, QDate::currentDate()), count);
+    };
+    Utf16File::WriteText(std::string("info/0007.jpg") + StagedSuffix, staged("0007.jpg", 5));
+    Utf16File::WriteText(std::string("info/0008.jpg") + StagedSuffix, staged("0008.jpg", 9));
 
     FaceWatch watch(fs::current_path(), 10ms);
     EXPECT_EQ(watch.Pass(), 1);

@@ -198,9 +198,10 @@ TEST_F(Feeds, InfoFileOfAPrintedPhotoBecomesOneReprintRowAndGoes)
         EXPECT_EQ(ReprintTotalCount, total);
         EXPECT_EQ(ReprintFileCount, c.rowsAfter.size());
         EXPECT_FALSE(ReprintListBusy);
-        // The day's reprint list file holds the list as it is.
+        // The day's reprint list file holds the list as it is, and the file's source as applied.
         const QStringList saved = Utf16File::ReadLines(ReprintListFile(TodayStamp())).value_or(QStringList());
-        EXPECT_EQ(saved.size(), c.rowsAfter.size() + 1);
+        EXPECT_EQ(saved.size(), c.rowsAfter.size() + 2);
+        EXPECT_TRUE(saved.value(saved.size() - 2).startsWith(QStringLiteral("applied,")));
         if (!c.rowsAfter.isEmpty()) {
             const ReprintRow added = reprints.Rows()[0];
             const QString addedHint = ReprintText::Added(added.name, added.quantity);

@@ -4,6 +4,7 @@
 #include "compose/PictureNumber.h"
 #include "intake/ReprintRecords.h"
 #include "phone/PhoneSettings.h"
+#include "platform/PhotoIdentity.h"
 #include "platform/Utf16File.h"
 
 #include <QImage>
@@ -117,7 +118,13 @@ TEST_F(PhoneServerTest, AnOrderIsWrittenOnceAndTurnsQueuedWhenTheDeskTakesIt)
     // As the desk reads it: the photo's name before the first ".", the number on the last line.
     EXPECT_EQ(PictureNumberKey(file), QStringLiteral("0007"));
     EXPECT_EQ(ReadInfoCount(std::filesystem::path("phone") / file.toStdString()), 3);
-    EXPECT_EQ(Utf16File::ReadText(std::filesystem::path("phone") / file.toStdString()), QStringLiteral("3"));
+    // Above it, the identity of the photo ordered: the desk prints no other photo for it.
+    const QString text = Utf16File::ReadText(std::filesystem::path("phone") / file.toStdString()).value_or(QString());
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n3"))) << text.toStdString();
+    const InfoFileText parsed = ParseInfoFileText(text);
+    ASSERT_TRUE(parsed.photo);
+    EXPECT_EQ(parsed.photo->file, QStringLiteral("0007.jpg"));
+    EXPECT_TRUE(IsSamePhoto(*parsed.photo, "Pic_R/0007.jpg"));
 
     // The page resends an order whose answer got lost: it is the same order.
     EXPECT_EQ(Json(Post(At("order"), OrderBody("0007", "3", Token(1)))).value(QStringLiteral("id")).toString(), id);

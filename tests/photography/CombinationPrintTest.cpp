@@ -7,6 +7,8 @@
 #include "photography/CombinationCompose.h"
 #include "photography/CombinationSettings.h"
 #include "platform/FileIo.h"
+#include "platform/PhotoIdentity.h"
+#include "platform/Utf16File.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QImage>
@@ -84,29 +86,37 @@ TEST_F(CombinationPrintTest, CopiesBeyondTheFirstGoToTheInfoFile)
     const struct
     {
         int copies;
-        std::string infoBytes; // empty: no file
+        int extra; // 0: no file
     } cases[] = {
-        {0, ""},
-        {-2, ""},
-        {1, ""},
-        {3, std::string("2\0\n\0", 4)},
-        {12, std::string("1\0" "1\0\n\0", 6)},
-        {999999, std::string("9\0" "8\0\n\0", 6)}, // cut to the copy limit
+        {0, 0}, {-2, 0}, {1, 0}, {3, 2}, {12, 11},
+        {999999, 98}, // cut to the copy limit
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.copies);
         queue.Pending().Clear();
-        fs::remove(fs::path("Pic_P") / (Name.toStdString() + ".jpg"));
+        const fs::path pending = fs::path("Pic_P") / (Name.toStdString() + ".jpg");
+        fs::remove(pending);
         fs::remove(info);
         MakeCombined();
         ASSERT_TRUE(PrintCombination(Combined, c.copies, {}, queue, At));
         EXPECT_EQ(PendingNames(), QStringList{Name + QStringLiteral(".jpg")});
-        EXPECT_TRUE(fs::exists(fs::path("Pic_P") / (Name.toStdString() + ".jpg")));
+        EXPECT_TRUE(fs::exists(pending));
         EXPECT_FALSE(fs::exists(Combined));
-        if (c.infoBytes.empty())
+        if (c.extra == 0) {
             EXPECT_FALSE(fs::exists(info));
-        else
-            EXPECT_EQ(Contents(info), c.infoBytes);
+            continue;
+        }
+        // The count and a line feed end the file; above them, the picture it is for.
+        const std::string count = QString::number(c.extra).toStdString() + "\n";
+        std::string tail;
+        for (const char ch : count)
+            tail += std::string{ch, '\0'};
+        EXPECT_TRUE(Contents(info).ends_with(tail));
+        const InfoFileText text = ParseInfoFileText(Utf16File::ReadText(info).value_or(QString()));
+        EXPECT_EQ(text.count, c.extra);
+        ASSERT_TRUE(text.photo);
+        EXPECT_EQ(text.photo->file, Name + QStringLiteral(".jpg"));
+        EXPECT_TRUE(IsSamePhoto(*text.photo, pending));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "photography/ui/CombinationPreviewdlg.h"
 #include "photography/ui/TakePicturePreviewDlg.h"
 #include "photography/ui/Take_Pictures.h"
+#include "platform/PhotoIdentity.h"
 #include "platform/Utf16File.h"
 #include "tests/camera/CameraWindowRig.h"
 #include "tests/intake/PrintingWindow.h"
@@ -101,7 +102,7 @@ TEST_F(CombinationPrinting, TwoShotsThreeCopies)
         if (step >= 6 && !infoHeldTwo) {
             const QStringList infos = QDir(QStringLiteral("CombinationAddPrint")).entryList(QDir::Files);
             infoHeldTwo = infos.size() == 1
-                          && Utf16File::ReadText(("CombinationAddPrint/" + infos[0]).toStdString()) == QStringLiteral("2\n");
+                          && ParseInfoFileText(Utf16File::ReadText(("CombinationAddPrint/" + infos[0]).toStdString()).value_or(QString())).count == 2;
         }
         CameraShootDlg *camera = page.cameraWindow();
         const auto click = [](QWidget *button) { static_cast<QPushButton *>(button)->click(); };

@@ -22,9 +22,19 @@ namespace {
 constexpr int RefreshMs = 2000;
 constexpr int LargestMaxCopies = 99;
 
-QString StateText(OrderBook::State state)
+QString StateText(const OrderBook::Order &order)
 {
-    return state == OrderBook::State::Queued ? QStringLiteral("已加入补打队列") : QStringLiteral("等待前台接单");
+    switch (order.state) {
+    case OrderBook::State::Taken:
+        return QStringLiteral("等待前台接单");
+    case OrderBook::State::Queued:
+        return QStringLiteral("已加入补打队列");
+    case OrderBook::State::Refused:
+        return QStringLiteral("未接单：") + order.reason;
+    case OrderBook::State::NotPrinted:
+        return QStringLiteral("没有打印：") + order.reason;
+    }
+    return QString();
 }
 
 } // namespace
@@ -138,7 +148,7 @@ void PhoneWindow::Refresh()
             m_table->setItem(row, 2, new QTableWidgetItem(QString::number(order.copies)));
             m_table->setItem(row, 3, new QTableWidgetItem);
         }
-        m_table->item(row, 3)->setText(StateText(order.state));
+        m_table->item(row, 3)->setText(StateText(order));
     }
     if (static_cast<int>(orders.size()) > known)
         m_table->scrollToBottom();
