@@ -5,6 +5,7 @@
 #include "desk/PrinterTable.h"
 #include "desk/ProcessState.h"
 #include "desk/RunLog.h"
+#include "intake/InfoFiles.h"
 #include "intake/PhotoListModel.h"
 #include "intake/ReprintRecords.h"
 #include "intake/ReprintState.h"
@@ -76,6 +77,8 @@ void StopCopies(ReprintListModel &reprints, const ReprintRow &row, int copies, i
     WriteRunLog(QStringLiteral("不能打印，图片无法读取:") + row.name);
     MarkReprintHandOver(QLatin1Char('r'), handOver);
     ReprintListChanged(reprints);
+    // A guest who ordered from the phone sees it on the page too.
+    TellOrderNotPrinted(row, QStringLiteral("照片文件无法读取，请到前台询问"));
     if (showHint)
         showHint(QStringLiteral("补打照片无法读取，没有打印：") + row.name);
 }
