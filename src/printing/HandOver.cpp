@@ -32,6 +32,8 @@ struct Journal
     std::vector<Doubt> doubts;
     std::set<int> claimed;
     std::vector<int64_t> recovered; // unfinished at start-up, done once the caller put them back
+    std::map<int64_t, Followed> opened;   // this run's hand-overs not done yet, as opened
+    std::map<int64_t, Followed> followed; // accepted jobs not ended yet, and resends owed
 };
 
 Journal &State()
@@ -77,6 +79,9 @@ struct Story
     int64_t countSize = -1;
     bool done = false;
     bool cleared = false;
+    int64_t resendOf = 0;
+    bool ended = false; // completed, cancelled by a person or given up
+    bool failed = false;
 };
 
 // The last count of `printer` in the day's printer count file.
@@ -129,6 +134,7 @@ std::map<int64_t, Story> ReadJournal(Journal &journal)
             story.entry.copies = DecimalValue(fields[3]);
             story.entry.name = fields[4];
             story.entry.path = fields[5];
+            story.resendOf = fields.value(6).toLongLong();
         } else if (what == u"sent" && fields.size() >= 4) {
             story.entry.sent = true;
             story.printer = fields[2];
@@ -148,12 +154,47 @@ std::map<int64_t, Story> ReadJournal(Journal &journal)
             story.done = true;
         } else if (what == u"cleared") {
             story.cleared = true;
+        } else if (what == u"completed" || what == u"canceled" || what == u"stopped") {
+            story.ended = true;
+        } else if (what == u"failed") {
+            story.failed = true;
         }
     }
     // A half-written journal (a line without its open) has nothing to put back.
     for (auto it = stories.begin(); it != stories.end();)
         it = it->second.entry.name.isEmpty() ? stories.erase(it) : std::next(it);
     return stories;
+}
+
+// The jobs the journal still follows, and the resends it still owes: an
+// accepted job not ended or failed, and a failed first send whose resend was
+// never accepted.
+void FollowAgain(Journal &journal, const std::map<int64_t, Story> &stories)
+{
+    std::set<int64_t> resent;
+    for (const auto &[number, story] : stories) {
+        if (story.resendOf > 0 && story.entry.accepted)
+            resent.insert(story.resendOf);
+    }
+    journal.followed.clear();
+    for (const auto &[number, story] : stories) {
+        if (story.ended || !story.entry.accepted)
+            continue;
+        const bool following = !story.failed;
+        const bool owed = story.failed && story.resendOf == 0 && resent.count(number) == 0;
+        if (!following && !owed)
+            continue;
+        Followed &followed = journal.followed[number];
+        followed.handOver = number;
+        followed.kind = story.entry.kind;
+        followed.copies = story.entry.copies;
+        followed.name = story.entry.name;
+        followed.path = story.entry.path;
+        followed.printer = story.printer;
+        followed.jobId = following ? story.jobId : 0;
+        followed.resendOf = story.resendOf;
+        followed.resendOwed = owed;
+    }
 }
 
 } // namespace
@@ -163,32 +204,71 @@ std::filesystem::path JournalFile()
     return std::filesystem::path("Config") / "HandOver.vellora";
 }
 
-int64_t Open(Kind kind, int copies, const QString &name, const QString &path)
+namespace {
+
+int64_t OpenWith(const Followed &what)
 {
     Journal &journal = State();
     const std::lock_guard lock(journal.lock);
     const int64_t number = journal.next++;
-    Append({QStringLiteral("open"), Number(number), KindText(kind), Number(copies), name, path});
+    QStringList fields{QStringLiteral("open"), Number(number), KindText(what.kind), Number(what.copies), what.name, what.path};
+    if (what.resendOf > 0)
+        fields.append(Number(what.resendOf));
+    Append(fields);
+    Followed &opened = journal.opened[number];
+    opened = what;
+    opened.handOver = number;
     return number;
+}
+
+} // namespace
+
+int64_t Open(Kind kind, int copies, const QString &name, const QString &path)
+{
+    Followed what;
+    what.kind = kind;
+    what.copies = copies;
+    what.name = name;
+    what.path = path;
+    return OpenWith(what);
+}
+
+bool IsResend(int64_t handOver)
+{
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    const auto found = journal.opened.find(handOver);
+    return found != journal.opened.end() && found->second.resendOf > 0;
 }
 
 int64_t Sent(int64_t handOver, const QString &printer)
 {
     const int64_t now = QDateTime::currentSecsSinceEpoch();
-    if (handOver > 0)
+    if (handOver > 0) {
+        Journal &journal = State();
+        const std::lock_guard lock(journal.lock);
+        if (const auto found = journal.opened.find(handOver); found != journal.opened.end())
+            found->second.printer = printer;
         Append({QStringLiteral("sent"), Number(handOver), printer, Number(now)});
+    }
     return now;
 }
 
 void Accepted(int64_t handOver, int jobId)
 {
-    {
-        Journal &journal = State();
-        const std::lock_guard lock(journal.lock);
-        journal.claimed.insert(jobId);
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    journal.claimed.insert(jobId);
+    if (handOver <= 0)
+        return;
+    Append({QStringLiteral("accepted"), Number(handOver), Number(jobId)});
+    // From now on the job is followed; an accepted resend takes over from the job it sends again.
+    if (const auto found = journal.opened.find(handOver); found != journal.opened.end()) {
+        Followed followed = found->second;
+        followed.jobId = jobId;
+        journal.followed[handOver] = followed;
+        journal.followed.erase(followed.resendOf);
     }
-    if (handOver > 0)
-        Append({QStringLiteral("accepted"), Number(handOver), Number(jobId)});
 }
 
 void Unanswered(const Doubt &doubt)
@@ -200,8 +280,89 @@ void Unanswered(const Doubt &doubt)
 
 void Done(int64_t handOver)
 {
-    if (handOver > 0)
-        Append({QStringLiteral("done"), Number(handOver)});
+    if (handOver <= 0)
+        return;
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    Append({QStringLiteral("done"), Number(handOver)});
+    const auto found = journal.opened.find(handOver);
+    if (found == journal.opened.end())
+        return;
+    // A resend that was not accepted leaves its resend owed, for the next try.
+    if (const auto failed = journal.followed.find(found->second.resendOf);
+        failed != journal.followed.end() && failed->second.resending == handOver)
+        failed->second.resending = 0;
+    journal.opened.erase(found);
+}
+
+std::vector<Followed> Following()
+{
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    std::vector<Followed> following;
+    for (const auto &[number, followed] : journal.followed)
+        following.push_back(followed);
+    return following;
+}
+
+namespace {
+
+// Ends following a hand-over with the journal line `what`.
+void EndFollowing(int64_t handOver, const QString &what)
+{
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    journal.followed.erase(handOver);
+    Append({what, Number(handOver)});
+}
+
+} // namespace
+
+void Completed(int64_t handOver)
+{
+    EndFollowing(handOver, QStringLiteral("completed"));
+}
+
+void CanceledByPerson(int64_t handOver)
+{
+    EndFollowing(handOver, QStringLiteral("canceled"));
+}
+
+void Stopped(int64_t handOver)
+{
+    EndFollowing(handOver, QStringLiteral("stopped"));
+}
+
+bool Failed(int64_t handOver, const QString &reason)
+{
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    Append({QStringLiteral("failed"), Number(handOver), reason});
+    const auto found = journal.followed.find(handOver);
+    if (found == journal.followed.end())
+        return false;
+    if (found->second.resendOf > 0) {
+        journal.followed.erase(found);
+        return false;
+    }
+    found->second.resendOwed = true;
+    found->second.jobId = 0;
+    return true;
+}
+
+int64_t OpenResend(const Followed &failed)
+{
+    Followed resend = failed;
+    resend.resendOf = failed.handOver;
+    resend.resendOwed = false;
+    resend.resending = 0;
+    resend.jobId = 0;
+    const int64_t number = OpenWith(resend);
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    if (const auto found = journal.followed.find(failed.handOver); found != journal.followed.end())
+        found->second.resending = number;
+    return number;
 }
 
 bool Record(int64_t handOver, const QString &pictureName, int copies)
@@ -261,8 +422,11 @@ std::vector<Unfinished> Recover()
     const std::map<int64_t, Story> stories = ReadJournal(journal);
 
     QHash<QString, int64_t> latest;
-    for (const auto &[number, story] : stories)
-        latest[story.entry.name] = number;
+    for (const auto &[number, story] : stories) {
+        if (story.resendOf == 0)
+            latest[story.entry.name] = number;
+    }
+    FollowAgain(journal, stories);
 
     std::vector<Unfinished> unfinished;
     for (const auto &[number, story] : stories) {
@@ -271,14 +435,17 @@ std::vector<Unfinished> Recover()
             journal.doubts.push_back({number, story.printer, story.entry.name, story.sentAt, story.entry.copies});
         if (story.done)
             continue;
-        if (story.entry.accepted)
+        // A resend's copies counted with its first send: it records nothing and changes no list.
+        if (story.entry.accepted && story.resendOf == 0)
             CompleteRecord(story);
-        else if (story.entry.sent && !story.cleared)
+        else if (!story.entry.accepted && story.entry.sent && !story.cleared)
             journal.doubts.push_back({number, story.printer, story.entry.name, story.sentAt, story.entry.copies});
+        journal.recovered.push_back(number);
+        if (story.resendOf > 0)
+            continue;
         Unfinished entry = story.entry;
         entry.latestOfName = latest.value(entry.name) == number;
         unfinished.push_back(entry);
-        journal.recovered.push_back(number);
     }
     return unfinished;
 }
@@ -301,6 +468,20 @@ void FinishRecovery()
     if (!journal.doubts.empty()) {
         for (const int jobId : journal.claimed)
             line({QStringLiteral("claimed"), Number(jobId)});
+    }
+    // Each job still followed and each resend still owed, as a finished hand-over that was accepted.
+    for (const auto &[number, followed] : journal.followed) {
+        const QString handOver = Number(number);
+        QStringList open{QStringLiteral("open"), handOver, KindText(followed.kind), Number(followed.copies),
+                         followed.name, followed.path};
+        if (followed.resendOf > 0)
+            open.append(Number(followed.resendOf));
+        line(open);
+        line({QStringLiteral("sent"), handOver, followed.printer, QStringLiteral("0")});
+        line({QStringLiteral("accepted"), handOver, Number(followed.jobId)});
+        if (followed.resendOwed)
+            line({QStringLiteral("failed"), handOver, QString()});
+        line({QStringLiteral("done"), handOver});
     }
     // Numbers keep growing across starts, so an old doubt is never mistaken for a new hand-over.
     line({QStringLiteral("done"), Number(journal.next - 1 > 0 ? journal.next - 1 : 0)});

@@ -74,6 +74,12 @@ if [ $# -eq 0 ]; then
   exit 0
 fi
 out='%1'
+if [ -e "$out/fail-once-$PRINTER" ]; then
+  code=$(cat "$out/fail-once-$PRINTER")
+  rm -f "$out/fail-once-$PRINTER"
+  echo "ERROR: test backend fails with $code" >&2
+  exit "$code"
+fi
 if [ -e "$out/paper-out" ]; then
   rm -f "$out/paper-out"
   echo "STATE: +media-empty-error" >&2
@@ -134,6 +140,16 @@ void PrivateCups::Freeze()
 {
     if (IsRunning())
         ::kill(static_cast<pid_t>(m_daemon.ProcessId()), SIGSTOP);
+}
+
+void PrivateCups::Kill()
+{
+    m_daemon.Kill();
+}
+
+void PrivateCups::FailNextJob(const QString &printer, int exitCode)
+{
+    WriteFile(Root() / "received" / ("fail-once-" + printer.toStdString()), QString::number(exitCode));
 }
 
 void PrivateCups::Thaw()
