@@ -81,6 +81,22 @@ int JournalLines(const QString &kind)
     return count;
 }
 
+// The hand-over of the last accepted job sends a failed one again.
+bool LastAcceptedIsResend()
+{
+    const QStringList lines = Utf16File::ReadLines(HandOver::JournalFile()).value_or(QStringList());
+    QString last;
+    for (const QString &line : lines) {
+        if (line.startsWith(QStringLiteral("accepted\t")))
+            last = line.section(QLatin1Char('\t'), 1, 1);
+    }
+    for (const QString &line : lines) {
+        if (line.startsWith(QStringLiteral("open\t") + last + QLatin1Char('\t')))
+            return line.split(QLatin1Char('\t')).size() > 6;
+    }
+    return false;
+}
+
 // Accepted jobs that have not ended yet (completed, failed or cancelled).
 int JobsFollowed()
 {
@@ -133,12 +149,23 @@ TEST(FollowJobs, SpoolerKilledRightAfterAcceptingThreeTimesInABurst)
     RunningProgram program(OnPrivateCups(cups.Server()));
     int accepted = 0;
     for (int kill = 0; kill < 3; ++kill) {
-        // The next job reaches the backend and waits there; every earlier one is seen completed.
+        // The next first send reaches the backend and waits there; every earlier job has ended.
+        // (A resend killed too would fail twice and stop, as it should.)
         cups.StallBackend(true);
+        bool resendPrinting = false;
         ASSERT_TRUE(WaitFor(
             [&] {
                 const int now = JournalLines(QStringLiteral("accepted"));
-                return now > accepted && JobsFollowed() == 1;
+                const int followed = JobsFollowed();
+                if (resendPrinting && followed == 0) {
+                    resendPrinting = false;
+                    cups.StallBackend(true);
+                } else if (!resendPrinting && now > accepted && followed == 1 && LastAcceptedIsResend()) {
+                    resendPrinting = true;
+                    accepted = now;
+                    cups.StallBackend(false);
+                }
+                return !resendPrinting && now > accepted && followed == 1;
             },
             120000))
             << "kill " << kill;

@@ -66,7 +66,7 @@ void PrivateCups::UseInThisProcess() const
 
 void PrivateCups::WriteBackend()
 {
-    // Keeps the job's file and options under received/<job id>, writing
+    // Keeps the job's file and options under received/<job id>-<pid>, writing
     // "info" last so a reader sees finished jobs only.
     m_daemon.InstallBackend(QLatin1String(kBackendScheme), QStringLiteral(R"SH(#!/bin/sh
 if [ $# -eq 0 ]; then
@@ -85,7 +85,8 @@ if [ -e "$out/paper-out" ]; then
   echo "STATE: +media-empty-error" >&2
   exit 4
 fi
-dir="$out/$1"
+# A folder per backend run: job ids come again after a daemon crash.
+dir="$out/$1-$$"
 mkdir -p "$dir"
 if [ -n "$6" ]; then cat "$6"; else cat; fi > "$dir/data"
 while [ -e "$out/stall" ]; do sleep 0.1; done
