@@ -21,6 +21,8 @@
 #include "platform/CupsSpooler.h"
 #include "platform/Profile.h"
 #include "platform/ScreenSaver.h"
+#include "printing/CanceledJobs.h"
+#include "printing/JobFollower.h"
 #include "printing/PrintJob.h"
 #include "printing/PrinterRegistry.h"
 #include "printing/ui/PrinterListBinding.h"
@@ -93,12 +95,31 @@ void CVelloraDlg::CreateControls()
 {
     CreateTabs();
     CreatePrinterList();
-    new PrinterListBinding(*m_printerList, *m_registry);
+    auto *binding = new PrinterListBinding(*m_printerList, *m_registry);
+    FollowJobs(*binding);
     connect(m_registry.get(), &PrinterRegistry::ResumeRefused, this, [this](const QString &message) { ShowNotice(this, message); });
     connect(m_registry.get(), &PrinterRegistry::RunningLow, m_printManager->Hint(), &QLabel::setText);
     // Until the event is set up, the hint line says what is still missing.
     connect(m_registry.get(), &PrinterRegistry::Enumerated, this, &CVelloraDlg::UpdateSetupGuidance);
     m_registry->Enumerate();
+}
+
+void CVelloraDlg::FollowJobs(PrinterListBinding &binding)
+{
+    m_follower = new JobFollower(m_spooler, this);
+    connect(m_follower, &JobFollower::Told, m_printManager->Hint(), &QLabel::setText);
+    connect(m_follower, &JobFollower::CanceledByPerson, this, [this](const QString &printer, const QString &photo, int copies) {
+        CanceledJobs::Add({printer, photo, copies});
+        m_registry->RequestRefresh(true);
+    });
+    connect(&binding, &PrinterListBinding::ReprintCanceledRequested, this,
+            [this](const QString &printer, const QString &photo, int copies) {
+                if (!CanceledJobs::Take({printer, photo, copies}))
+                    return;
+                m_printManager->ReprintPhoto(photo, copies);
+                m_registry->RequestRefresh(true);
+            });
+    m_follower->Start();
 }
 
 void CVelloraDlg::LoadSettings()

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+class JobFollower;
+class PrinterListBinding;
 class PrinterListModel;
 class PrinterRegistry;
 class QStatusBar;
@@ -63,6 +65,9 @@ private:
     void CreateControls();
     void CreateTabs();
     void CreatePrinterList();
+    // Follows the accepted jobs to their end: what becomes of them reaches
+    // the hint line, and jobs a person cancelled the printer list.
+    void FollowJobs(PrinterListBinding &binding);
     void StartTimers();
     void CreateStatusBar();
     void LayOut();
@@ -85,6 +90,7 @@ private:
     // The registry's workers use the spooler: the registry goes first.
     std::shared_ptr<Spooler> m_spooler; // shared with the print jobs
     std::unique_ptr<PrinterRegistry> m_registry;
+    JobFollower *m_follower = nullptr; // a child of the window
     bool m_recoveryPending = false;
     int m_tickCount = 0;
 };

@@ -475,6 +475,63 @@ bool CupsSpooler::CancelJob(int jobId)
     return response && ippGetStatusCode(AsIpp(response)) <= IPP_STATUS_OK_CONFLICTING;
 }
 
+namespace {
+
+// Whether a person cancelled the job at the spooler. The reasons say so
+// where the spooler keeps them; cupsd 2.4 keeps only
+// "processing-to-stop-point" for every ended job until it reloads it, so
+// there a job its backend or printer cancelled is told by the message the
+// backend left, and one a person cancelled has none.
+bool CanceledByPerson(const QStringList &reasons, const QString &message)
+{
+    if (reasons.contains(QStringLiteral("job-canceled-by-user")) || reasons.contains(QStringLiteral("job-canceled-by-operator")))
+        return true;
+    if (reasons.contains(QStringLiteral("job-canceled-at-device")) || reasons.contains(QStringLiteral("aborted-by-system")))
+        return false;
+    return message.isEmpty();
+}
+
+JobProgress ProgressOf(ipp_t *job)
+{
+    using Stage = JobProgress::Stage;
+    const QStringList reasons = Texts(job, "job-state-reasons");
+    const QString message = Text(job, "job-printer-state-message");
+    const QString reason = message.isEmpty() ? reasons.join(QLatin1Char(' ')) : message;
+    switch (Integer(job, "job-state", IPP_JSTATE_PENDING)) {
+    case IPP_JSTATE_COMPLETED:
+        return {Stage::Completed, {}};
+    case IPP_JSTATE_CANCELED:
+        return CanceledByPerson(reasons, message) ? JobProgress{Stage::CanceledByPerson, reason} : JobProgress{Stage::Failed, reason};
+    case IPP_JSTATE_ABORTED:
+        return {Stage::Failed, reason};
+    default:
+        return {Stage::Waiting, {}};
+    }
+}
+
+} // namespace
+
+std::optional<JobProgress> CupsSpooler::FollowJob(int jobId, const QString &jobName)
+{
+    ipp_t *request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, "ipp://localhost/");
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", jobId);
+    // Job names are private to their owner: ask as the user who printed them.
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    RequestAttributes(request, {"job-state", "job-state-reasons", "job-name", "job-printer-state-message"});
+    const auto response = Request(request, "/");
+    if (!response)
+        return std::nullopt;
+    const ipp_status_t status = ippGetStatusCode(AsIpp(response));
+    if (status == IPP_STATUS_ERROR_NOT_FOUND)
+        return JobProgress{JobProgress::Stage::Lost, {}};
+    if (status > IPP_STATUS_OK_CONFLICTING)
+        return std::nullopt;
+    if (Text(AsIpp(response), "job-name") != jobName)
+        return JobProgress{JobProgress::Stage::Lost, {}};
+    return ProgressOf(AsIpp(response));
+}
+
 std::optional<PrinterDevice> CupsSpooler::DefaultDevice(const QString &name)
 {
     const auto response = PrinterAttributes(name, {"printer-make-and-model", "device-uri", "media-default",

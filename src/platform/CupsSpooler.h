@@ -39,6 +39,7 @@ public:
     SpoolerAnswer PrintJpeg(const QString &printer, const JpegDocument &document) override;
     SpoolerAnswer ResumePrinter(const QString &name) override;
     std::optional<std::vector<KeptJob>> KeptJobsNamed(const QString &printer, const QString &jobName) override;
+    std::optional<JobProgress> FollowJob(int jobId, const QString &jobName) override;
     bool CancelJob(int jobId) override;
     QUrl PreferencesPage(const QString &name) const override;
 

@@ -3,6 +3,8 @@
 #include <QThread>
 
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -168,6 +170,57 @@ void PrivateCupsDaemon::Stop()
         m_daemon.kill();
         m_daemon.waitForFinished(5000);
     }
+}
+
+namespace {
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (command) state ppid ...": the command may hold blanks and brackets.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent)
+            children.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return children;
+}
+
+// Stops `root` and its descendants first (so none starts another), then kills them all.
+void KillTree(pid_t root)
+{
+    std::vector<pid_t> tree{root};
+    for (size_t at = 0; at < tree.size(); ++at) {
+        ::kill(tree[at], SIGSTOP);
+        for (const pid_t child : ChildrenOf(tree[at]))
+            tree.push_back(child);
+    }
+    for (const pid_t pid : tree)
+        ::kill(pid, SIGKILL);
+}
+
+} // namespace
+
+void PrivateCupsDaemon::Kill()
+{
+    if (!IsRunning())
+        return;
+    KillTree(static_cast<pid_t>(m_daemon.processId()));
+    m_daemon.waitForFinished(5000);
 }
 
 bool PrivateCupsDaemon::IsRunning() const

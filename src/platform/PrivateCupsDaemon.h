@@ -26,6 +26,9 @@ public:
     bool Start();
     // Stops the daemon (its queues and held jobs are kept on disk for a restart).
     void Stop();
+    // Kills the daemon and every process it started (SIGKILL), leaving its
+    // folder as a crash leaves it.
+    void Kill();
     bool IsRunning() const;
     qint64 ProcessId() const;
 

@@ -124,6 +124,20 @@ struct KeptJob
     int copies = 1;
 };
 
+// Where a job the spooler accepted stands now, as a job followed to its end sees it.
+struct JobProgress
+{
+    enum class Stage {
+        Waiting,          // pending, held, stopped or printing: not over yet
+        Completed,        // printed
+        CanceledByPerson, // someone cancelled it at the spooler: not to be sent again by itself
+        Failed,           // aborted, or cancelled by its backend or printer: it never printed
+        Lost,             // the spooler no longer knows it (gone with a restart)
+    };
+    Stage stage = Stage::Waiting;
+    QString reason; // the spooler's words for a failure
+};
+
 // The spooler's answer to a request that changes something.
 struct SpoolerAnswer
 {
@@ -162,6 +176,16 @@ public:
         (void)printer;
         (void)jobName;
         return std::vector<KeptJob>{};
+    }
+    // Where the job `jobId` named `jobName` stands; a job of that id with
+    // another name is not ours (ids come again after a restart that lost
+    // jobs): lost. Nothing when the spooler cannot be asked. A spooler that
+    // cannot follow its jobs calls every accepted job printed.
+    virtual std::optional<JobProgress> FollowJob(int jobId, const QString &jobName)
+    {
+        (void)jobId;
+        (void)jobName;
+        return JobProgress{JobProgress::Stage::Completed, {}};
     }
     // Cancels a job (one that never got its document, so it cannot print later).
     virtual bool CancelJob(int jobId)

@@ -30,15 +30,24 @@ struct Journal
     std::mutex lock;
     int64_t next = 1;
     std::vector<Doubt> doubts;
-    std::map<int64_t, Kind> kinds; // of hand-overs opened in this process and not done yet
     std::set<int> claimed;
     std::vector<int64_t> recovered; // unfinished at start-up, done once the caller put them back
+    std::map<int64_t, Followed> opened;   // this run's hand-overs not done yet, as opened
+    std::map<int64_t, Followed> followed; // accepted jobs not ended yet, and resends owed
 };
 
 Journal &State()
 {
     static Journal journal;
     return journal;
+}
+
+// How a doubt is looked up: a reprint's by the row that carries it; a new
+// photo's, and a resend's, by the photo's name, which only the next send of
+// that photo asks for (a reprint row never looks up by name).
+Kind DoubtKind(Kind kind, int64_t resendOf)
+{
+    return resendOf > 0 ? Kind::NewPhoto : kind;
 }
 
 QString KindText(Kind kind)
@@ -78,6 +87,9 @@ struct Story
     int64_t countSize = -1;
     bool done = false;
     bool cleared = false;
+    int64_t resendOf = 0;
+    bool ended = false; // completed, cancelled by a person or given up
+    bool failed = false;
 };
 
 // The last count of `printer` in the day's printer count file.
@@ -130,6 +142,7 @@ std::map<int64_t, Story> ReadJournal(Journal &journal)
             story.entry.copies = DecimalValue(fields[3]);
             story.entry.name = fields[4];
             story.entry.path = fields[5];
+            story.resendOf = fields.value(6).toLongLong();
         } else if (what == u"sent" && fields.size() >= 4) {
             story.entry.sent = true;
             story.printer = fields[2];
@@ -149,12 +162,47 @@ std::map<int64_t, Story> ReadJournal(Journal &journal)
             story.done = true;
         } else if (what == u"cleared") {
             story.cleared = true;
+        } else if (what == u"completed" || what == u"canceled" || what == u"stopped") {
+            story.ended = true;
+        } else if (what == u"failed") {
+            story.failed = true;
         }
     }
     // A half-written journal (a line without its open) has nothing to put back.
     for (auto it = stories.begin(); it != stories.end();)
         it = it->second.entry.name.isEmpty() ? stories.erase(it) : std::next(it);
     return stories;
+}
+
+// The jobs the journal still follows, and the resends it still owes: an
+// accepted job not ended or failed, and a failed first send whose resend was
+// never accepted.
+void FollowAgain(Journal &journal, const std::map<int64_t, Story> &stories)
+{
+    std::set<int64_t> resent;
+    for (const auto &[number, story] : stories) {
+        if (story.resendOf > 0 && story.entry.accepted)
+            resent.insert(story.resendOf);
+    }
+    journal.followed.clear();
+    for (const auto &[number, story] : stories) {
+        if (story.ended || !story.entry.accepted)
+            continue;
+        const bool following = !story.failed;
+        const bool owed = story.failed && story.resendOf == 0 && resent.count(number) == 0;
+        if (!following && !owed)
+            continue;
+        Followed &followed = journal.followed[number];
+        followed.handOver = number;
+        followed.kind = story.entry.kind;
+        followed.copies = story.entry.copies;
+        followed.name = story.entry.name;
+        followed.path = story.entry.path;
+        followed.printer = story.printer;
+        followed.jobId = following ? story.jobId : 0;
+        followed.resendOf = story.resendOf;
+        followed.resendOwed = owed;
+    }
 }
 
 } // namespace
@@ -164,33 +212,71 @@ std::filesystem::path JournalFile()
     return std::filesystem::path("Config") / "HandOver.vellora";
 }
 
-int64_t Open(Kind kind, int copies, const QString &name, const QString &path)
+namespace {
+
+int64_t OpenWith(const Followed &what)
 {
     Journal &journal = State();
     const std::lock_guard lock(journal.lock);
     const int64_t number = journal.next++;
-    journal.kinds[number] = kind;
-    Append({QStringLiteral("open"), Number(number), KindText(kind), Number(copies), name, path});
+    QStringList fields{QStringLiteral("open"), Number(number), KindText(what.kind), Number(what.copies), what.name, what.path};
+    if (what.resendOf > 0)
+        fields.append(Number(what.resendOf));
+    Append(fields);
+    Followed &opened = journal.opened[number];
+    opened = what;
+    opened.handOver = number;
     return number;
+}
+
+} // namespace
+
+int64_t Open(Kind kind, int copies, const QString &name, const QString &path)
+{
+    Followed what;
+    what.kind = kind;
+    what.copies = copies;
+    what.name = name;
+    what.path = path;
+    return OpenWith(what);
+}
+
+bool IsResend(int64_t handOver)
+{
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    const auto found = journal.opened.find(handOver);
+    return found != journal.opened.end() && found->second.resendOf > 0;
 }
 
 int64_t Sent(int64_t handOver, const QString &printer)
 {
     const int64_t now = QDateTime::currentSecsSinceEpoch();
-    if (handOver > 0)
+    if (handOver > 0) {
+        Journal &journal = State();
+        const std::lock_guard lock(journal.lock);
+        if (const auto found = journal.opened.find(handOver); found != journal.opened.end())
+            found->second.printer = printer;
         Append({QStringLiteral("sent"), Number(handOver), printer, Number(now)});
+    }
     return now;
 }
 
 void Accepted(int64_t handOver, int jobId)
 {
-    {
-        Journal &journal = State();
-        const std::lock_guard lock(journal.lock);
-        journal.claimed.insert(jobId);
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    journal.claimed.insert(jobId);
+    if (handOver <= 0)
+        return;
+    Append({QStringLiteral("accepted"), Number(handOver), Number(jobId)});
+    // From now on the job is followed; an accepted resend takes over from the job it sends again.
+    if (const auto found = journal.opened.find(handOver); found != journal.opened.end()) {
+        Followed followed = found->second;
+        followed.jobId = jobId;
+        journal.followed[handOver] = followed;
+        journal.followed.erase(followed.resendOf);
     }
-    if (handOver > 0)
-        Append({QStringLiteral("accepted"), Number(handOver), Number(jobId)});
 }
 
 void Unanswered(const Doubt &doubt)
@@ -199,8 +285,8 @@ void Unanswered(const Doubt &doubt)
     {
         Journal &journal = State();
         const std::lock_guard lock(journal.lock);
-        if (const auto kind = journal.kinds.find(doubt.handOver); kind != journal.kinds.end())
-            kept.kind = kind->second;
+        if (const auto opened = journal.opened.find(doubt.handOver); opened != journal.opened.end())
+            kept.kind = DoubtKind(opened->second.kind, opened->second.resendOf);
     }
     KeepDoubt(kept);
     if (doubt.handOver > 0)
@@ -209,13 +295,89 @@ void Unanswered(const Doubt &doubt)
 
 void Done(int64_t handOver)
 {
-    {
-        Journal &journal = State();
-        const std::lock_guard lock(journal.lock);
-        journal.kinds.erase(handOver);
+    if (handOver <= 0)
+        return;
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    Append({QStringLiteral("done"), Number(handOver)});
+    const auto found = journal.opened.find(handOver);
+    if (found == journal.opened.end())
+        return;
+    // A resend that was not accepted leaves its resend owed, for the next try.
+    if (const auto failed = journal.followed.find(found->second.resendOf);
+        failed != journal.followed.end() && failed->second.resending == handOver)
+        failed->second.resending = 0;
+    journal.opened.erase(found);
+}
+
+std::vector<Followed> Following()
+{
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    std::vector<Followed> following;
+    for (const auto &[number, followed] : journal.followed)
+        following.push_back(followed);
+    return following;
+}
+
+namespace {
+
+// Ends following a hand-over with the journal line `what`.
+void EndFollowing(int64_t handOver, const QString &what)
+{
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    journal.followed.erase(handOver);
+    Append({what, Number(handOver)});
+}
+
+} // namespace
+
+void Completed(int64_t handOver)
+{
+    EndFollowing(handOver, QStringLiteral("completed"));
+}
+
+void CanceledByPerson(int64_t handOver)
+{
+    EndFollowing(handOver, QStringLiteral("canceled"));
+}
+
+void Stopped(int64_t handOver)
+{
+    EndFollowing(handOver, QStringLiteral("stopped"));
+}
+
+bool Failed(int64_t handOver, const QString &reason)
+{
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    Append({QStringLiteral("failed"), Number(handOver), reason});
+    const auto found = journal.followed.find(handOver);
+    if (found == journal.followed.end())
+        return false;
+    if (found->second.resendOf > 0) {
+        journal.followed.erase(found);
+        return false;
     }
-    if (handOver > 0)
-        Append({QStringLiteral("done"), Number(handOver)});
+    found->second.resendOwed = true;
+    found->second.jobId = 0;
+    return true;
+}
+
+int64_t OpenResend(const Followed &failed)
+{
+    Followed resend = failed;
+    resend.resendOf = failed.handOver;
+    resend.resendOwed = false;
+    resend.resending = 0;
+    resend.jobId = 0;
+    const int64_t number = OpenWith(resend);
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    if (const auto found = journal.followed.find(failed.handOver); found != journal.followed.end())
+        found->second.resending = number;
+    return number;
 }
 
 bool Record(int64_t handOver, const QString &pictureName, int copies)
@@ -298,26 +460,32 @@ std::vector<Unfinished> Recover()
     const std::map<int64_t, Story> stories = ReadJournal(journal);
 
     QHash<QString, int64_t> latest;
-    for (const auto &[number, story] : stories)
-        latest[story.entry.name] = number;
+    for (const auto &[number, story] : stories) {
+        if (story.resendOf == 0)
+            latest[story.entry.name] = number;
+    }
+    FollowAgain(journal, stories);
 
     std::vector<Unfinished> unfinished;
     for (const auto &[number, story] : stories) {
         // A doubt from an earlier run that no later job looked up yet.
         if (story.unanswered && story.done && !story.cleared)
-            journal.doubts.push_back(
-                {number, story.printer, story.entry.name, story.sentAt, story.entry.copies, story.entry.kind});
+            journal.doubts.push_back({number, story.printer, story.entry.name, story.sentAt, story.entry.copies,
+                                      DoubtKind(story.entry.kind, story.resendOf)});
         if (story.done)
             continue;
-        if (story.entry.accepted)
+        // A resend's copies counted with its first send: it records nothing and changes no list.
+        if (story.entry.accepted && story.resendOf == 0)
             CompleteRecord(story);
-        else if (story.entry.sent && !story.cleared)
-            journal.doubts.push_back(
-                {number, story.printer, story.entry.name, story.sentAt, story.entry.copies, story.entry.kind});
+        else if (!story.entry.accepted && story.entry.sent && !story.cleared)
+            journal.doubts.push_back({number, story.printer, story.entry.name, story.sentAt, story.entry.copies,
+                                      DoubtKind(story.entry.kind, story.resendOf)});
+        journal.recovered.push_back(number);
+        if (story.resendOf > 0)
+            continue;
         Unfinished entry = story.entry;
         entry.latestOfName = latest.value(entry.name) == number;
         unfinished.push_back(entry);
-        journal.recovered.push_back(number);
     }
     return unfinished;
 }
@@ -340,6 +508,20 @@ void FinishRecovery()
     if (!journal.doubts.empty()) {
         for (const int jobId : journal.claimed)
             line({QStringLiteral("claimed"), Number(jobId)});
+    }
+    // Each job still followed and each resend still owed, as a finished hand-over that was accepted.
+    for (const auto &[number, followed] : journal.followed) {
+        const QString handOver = Number(number);
+        QStringList open{QStringLiteral("open"), handOver, KindText(followed.kind), Number(followed.copies),
+                         followed.name, followed.path};
+        if (followed.resendOf > 0)
+            open.append(Number(followed.resendOf));
+        line(open);
+        line({QStringLiteral("sent"), handOver, followed.printer, QStringLiteral("0")});
+        line({QStringLiteral("accepted"), handOver, Number(followed.jobId)});
+        if (followed.resendOwed)
+            line({QStringLiteral("failed"), handOver, QString()});
+        line({QStringLiteral("done"), handOver});
     }
     // Numbers keep growing across starts, so an old doubt is never mistaken for a new hand-over.
     line({QStringLiteral("done"), Number(journal.next - 1 > 0 ? journal.next - 1 : 0)});

@@ -18,6 +18,13 @@
 // still have reached the printer, so it stays a doubt until a later job of
 // the same name has looked it up among the spooler's kept jobs.
 //
+// Accepted is not yet printed: an accepted job is followed until the spooler
+// reports it completed. One the spooler lost, or its backend or printer
+// aborted or cancelled, is sent again once by a resend, a hand-over of its
+// own that records nothing (the copies counted when first accepted); a
+// failed resend stops there. One a person cancelled at the spooler is not
+// sent again by itself (JobFollower tells the operator).
+//
 // Every call is safe from any thread; each line is appended whole or not at
 // all. The README's "The hand-over to the spooler" tells the whole story.
 namespace HandOver {
@@ -27,6 +34,8 @@ enum class Kind { NewPhoto, Reprint };
 // Opens a hand-over of `copies` copies of the photo the spooler will know as
 // `name`, whose file is `path`. Returns its number (never 0).
 int64_t Open(Kind kind, int copies, const QString &name, const QString &path);
+// True for a hand-over that sends a failed job again: it counts and records nothing.
+bool IsResend(int64_t handOver);
 // The job is about to be sent to `printer`; returns the time noted (seconds since the epoch).
 int64_t Sent(int64_t handOver, const QString &printer);
 // The spooler took the document as job `jobId`: the copies count as printed.
@@ -54,7 +63,8 @@ struct Doubt
 // photo's by its name, a reprint's by the row that carries its hand-over, so
 // an attempt's copies only ever count for the copies that made it.
 void Unanswered(const Doubt &doubt);
-// Takes the oldest new-photo doubt of this job name out of the list, if there is one.
+// Takes the oldest doubt of this job name that is looked up by name (a new
+// photo's or a resend's) out of the list, if there is one.
 bool TakeNewPhotoDoubt(const QString &name, Doubt &doubt);
 // Takes the doubt of this hand-over out of the list, if it is still open.
 bool TakeDoubt(int64_t handOver, Doubt &doubt);
@@ -66,6 +76,35 @@ void KeepDoubt(const Doubt &doubt);
 void Resolved(const Doubt &doubt, int jobId);
 // True when the job id already counts for a hand-over of ours.
 bool Claimed(int jobId);
+
+// An accepted job followed to its end, or one whose job failed and that
+// waits for its resend.
+struct Followed
+{
+    int64_t handOver = 0;
+    Kind kind = Kind::NewPhoto;
+    int copies = 0;
+    QString name;
+    QString path;
+    QString printer;
+    int jobId = 0;
+    int64_t resendOf = 0;    // the hand-over this one sends again (0: a first send)
+    bool resendOwed = false; // its job failed: it is to be sent again
+    int64_t resending = 0;   // the resend under way, not yet accepted or given up
+};
+// The followed jobs and the resends owed, oldest first.
+std::vector<Followed> Following();
+// The spooler printed the job: nothing more to follow.
+void Completed(int64_t handOver);
+// A person cancelled the job at the spooler: it is not followed or sent again.
+void CanceledByPerson(int64_t handOver);
+// The job failed or was lost. True when it is to be sent again; false when
+// it was a resend already (the photo failed twice): it is given up.
+bool Failed(int64_t handOver, const QString &reason);
+// Opens the resend of a hand-over whose job failed.
+int64_t OpenResend(const Followed &failed);
+// Gives up a hand-over whose resend cannot go (its photo cannot be read).
+void Stopped(int64_t handOver);
 
 // A hand-over a crash left unfinished, as the next start finds it.
 struct Unfinished
@@ -85,8 +124,11 @@ struct Unfinished
 // ones into doubts, and returns every unfinished hand-over, oldest first, for
 // the caller to put its photo or copies back where they wait for a printer.
 std::vector<Unfinished> Recover();
+// Resends are not among them: they change no list, their jobs are sent again
+// by the follower when they were not accepted.
 // Then: marks those done and rewrites the journal with only what is still
-// needed (the open doubts and the job ids they must not be matched with).
+// needed (the open doubts and the job ids they must not be matched with, the
+// jobs still followed and the resends still owed).
 void FinishRecovery();
 
 // The journal's file.

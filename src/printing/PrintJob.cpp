@@ -134,6 +134,7 @@ private:
     Outcome m_outcome = Outcome::NotAccepted; // told by the destructor when the job ends early
     const PrintJobParams &m_params;
     const std::shared_ptr<Spooler> m_spooler;
+    const bool m_resend; // sends a failed job again
     std::unique_lock<std::recursive_mutex> m_printing{print_thread_cs, std::defer_lock};
     PrinterDevice m_device;
     QSizeF m_area;               // printable area of the page, in points
@@ -147,6 +148,7 @@ private:
 PrintJobRun::PrintJobRun(const PrintJobParams &params)
     : m_params(params)
     , m_spooler(CurrentSpooler())
+    , m_resend(HandOver::IsResend(params.handOver))
 {
 }
 
@@ -236,9 +238,12 @@ void PrintJobRun::Run()
     if (answer.accepted) {
         CrashPoint("after-send-before-record");
         CopyPauses(1);
-        CountCopies();
-        HandOver::Record(m_params.handOver, picture, m_copiesPrinted);
-        Log(QStringLiteral(" - SavePrintInfo"));
+        // A resend's copies were counted and recorded when the job was first accepted.
+        if (!m_resend) {
+            CountCopies();
+            HandOver::Record(m_params.handOver, picture, m_copiesPrinted);
+            Log(QStringLiteral(" - SavePrintInfo"));
+        }
         TellAndFinish(Outcome::Accepted, m_copiesPrinted);
         // All copy pauses but the first come after the record, none inside
         // the printing phase: that phase (delay, read, send) then ends within

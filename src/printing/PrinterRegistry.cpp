@@ -6,6 +6,7 @@
 #include "desk/RunLog.h"
 #include "desk/SysValues.h"
 #include "platform/CodePage936.h"
+#include "printing/CanceledJobs.h"
 #include "printing/PrinterStatus.h"
 #include "printing/PrinterSupply.h"
 #include "printing/WorkMode.h"
@@ -215,7 +216,7 @@ void PrinterRegistry::ShowEntry(int row)
 {
     const PrinterEntry &entry = PrinterTable[row];
     const bool checked = EntryChecked(entry);
-    m_model.SetText(row, Column::StatusColumn, entry.statusText);
+    m_model.SetText(row, Column::StatusColumn, entry.statusText + CanceledJobs::Note(entry.name));
     if (EntryJobCount(entry) < 1 && checked) {
         PrintersBusy = false;
         PrintingNow = false;

@@ -66,7 +66,7 @@ void PrivateCups::UseInThisProcess() const
 
 void PrivateCups::WriteBackend()
 {
-    // Keeps the job's file and options under received/<job id>, writing
+    // Keeps the job's file and options under received/<job id>-<pid>, writing
     // "info" last so a reader sees finished jobs only.
     m_daemon.InstallBackend(QLatin1String(kBackendScheme), QStringLiteral(R"SH(#!/bin/sh
 if [ $# -eq 0 ]; then
@@ -74,12 +74,19 @@ if [ $# -eq 0 ]; then
   exit 0
 fi
 out='%1'
+if [ -e "$out/fail-once-$PRINTER" ]; then
+  code=$(cat "$out/fail-once-$PRINTER")
+  rm -f "$out/fail-once-$PRINTER"
+  echo "ERROR: test backend fails with $code" >&2
+  exit "$code"
+fi
 if [ -e "$out/paper-out" ]; then
   rm -f "$out/paper-out"
   echo "STATE: +media-empty-error" >&2
   exit 4
 fi
-dir="$out/$1"
+# A folder per backend run: job ids come again after a daemon crash.
+dir="$out/$1-$$"
 mkdir -p "$dir"
 if [ -n "$6" ]; then cat "$6"; else cat; fi > "$dir/data"
 while [ -e "$out/stall" ]; do sleep 0.1; done
@@ -134,6 +141,16 @@ void PrivateCups::Freeze()
 {
     if (IsRunning())
         ::kill(static_cast<pid_t>(m_daemon.ProcessId()), SIGSTOP);
+}
+
+void PrivateCups::Kill()
+{
+    m_daemon.Kill();
+}
+
+void PrivateCups::FailNextJob(const QString &printer, int exitCode)
+{
+    WriteFile(Root() / "received" / ("fail-once-" + printer.toStdString()), QString::number(exitCode));
 }
 
 void PrivateCups::Thaw()

@@ -43,6 +43,9 @@ public:
     bool IsRunning() const;
     // Stops and resumes the daemon's process without ending it: a hung spooler.
     void Freeze();
+    // Kills the daemon and the filters and backends it runs (SIGKILL), as a
+    // crash or an out-of-memory kill would: what it had not written to disk is gone.
+    void Kill();
     void Thaw();
 
     // Shares the daemon's queues over IPP on a free loopback port from the
@@ -81,6 +84,9 @@ public:
     // "media-empty" and stops its queue, which keeps the job, as a photo
     // printer's backend does.
     void RunOutOfPaper();
+    // The next job the backend of `printer` gets ends with `exitCode` and
+    // prints nothing (1: failed, 5: cancelled at the printer); later jobs print.
+    void FailNextJob(const QString &printer, int exitCode);
     // The queue's printer counts its prints the way a dye-sublimation
     // driver's backend does: after each job it reports the prints left (as
     // "N native prints remaining on 4x6 media"), their level in per cent of

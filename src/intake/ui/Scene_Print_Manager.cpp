@@ -350,6 +350,13 @@ void Scene_Print_Manager::OnReprintClick(ReprintDesk::Kind kind)
     ShowReprintFields();
 }
 
+void Scene_Print_Manager::ReprintPhoto(const QString &photo, int copies)
+{
+    m_desk->ClearChoice();
+    m_desk->Click(ReprintDesk::Kind::Reprint, photo, QString::number(copies));
+    ShowReprintFields();
+}
+
 void Scene_Print_Manager::OnEnterReleased()
 {
     switch (m_enterGate.Released(m_enterClock.elapsed(), m_name->text().isEmpty())) {

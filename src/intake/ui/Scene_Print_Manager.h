@@ -66,6 +66,10 @@ public:
     // hint; afterwards the reprint hint returns.
     void UpdateSetupGuidance(int printers);
 
+    // Adds a reprint row of `copies` copies of the printed photo named
+    // `photo`, as typing its name and quantity and clicking "补打" does.
+    void ReprintPhoto(const QString &photo, int copies);
+
     // The orderly exit records automatic and phone reprint as stopped.
     void UncheckReprintBoxes();
 

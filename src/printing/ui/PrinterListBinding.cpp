@@ -1,5 +1,6 @@
 #include "printing/ui/PrinterListBinding.h"
 
+#include "printing/CanceledJobs.h"
 #include "printing/PrinterRegistry.h"
 #include "printing/ui/WorkModeDelegate.h"
 
@@ -39,8 +40,19 @@ PrinterListBinding::PrinterListBinding(QAbstractItemView &view, PrinterRegistry 
         }
         QMenu menu(&m_view);
         const QAction *resume = menu.addAction(QStringLiteral("恢复打印机"));
-        if (menu.exec(m_view.viewport()->mapToGlobal(position)) == resume)
+        // One reprint action per job a person cancelled on this printer.
+        const QString printer = index.siblingAtColumn(0).data().toString();
+        const std::vector<CanceledJobs::Job> canceled = CanceledJobs::Of(printer);
+        std::vector<const QAction *> reprints;
+        for (const CanceledJobs::Job &job : canceled)
+            reprints.push_back(menu.addAction(QStringLiteral("补打被取消的 %1（%2 张）").arg(job.photo).arg(job.copies)));
+        const QAction *chosen = menu.exec(m_view.viewport()->mapToGlobal(position));
+        if (chosen && chosen == resume)
             m_registry.ResumePrinter(index.row());
+        for (size_t at = 0; chosen && at < reprints.size(); ++at) {
+            if (chosen == reprints[at])
+                emit ReprintCanceledRequested(canceled[at].printer, canceled[at].photo, canceled[at].copies);
+        }
     });
 }
 

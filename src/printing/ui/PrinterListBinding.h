@@ -10,8 +10,9 @@ class QAbstractItemView;
 class WorkModeDelegate;
 
 // Connects a printer list view to the registry: clicks, double clicks and
-// right clicks on cells, clicks outside the rows, and the work-mode editor of
-// column 4. Lives as long as the view.
+// right clicks on cells (resume the printer, reprint a job a person cancelled
+// on it), clicks outside the rows, and the work-mode editor of column 4.
+// Lives as long as the view.
 class PrinterListBinding final : public QObject
 {
     Q_OBJECT
@@ -21,6 +22,10 @@ public:
 
     WorkModeDelegate &Delegate() const { return *m_delegate; }
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    // The operator chose to reprint a job a person cancelled at the spooler.
+    void ReprintCanceledRequested(const QString &printer, const QString &photo, int copies);
 
 private:
     bool CheckBoxToggled(const QModelIndex &index) const;
