@@ -114,9 +114,12 @@ void CVelloraDlg::FollowJobs(PrinterListBinding &binding)
     });
     connect(&binding, &PrinterListBinding::ReprintCanceledRequested, this,
             [this](const QString &printer, const QString &photo, int copies) {
-                if (!CanceledJobs::Take({printer, photo, copies}))
+                const CanceledJobs::Job job{printer, photo, copies};
+                if (!CanceledJobs::Take(job))
                     return;
-                m_printManager->ReprintPhoto(photo, copies);
+                // A desk that refused it (busy, no printer) keeps it for another click.
+                if (!m_printManager->ReprintPhoto(photo, copies))
+                    CanceledJobs::Add(job);
                 m_registry->RequestRefresh(true);
             });
     m_follower->Start();

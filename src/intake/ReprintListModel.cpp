@@ -103,8 +103,9 @@ QVariant ReprintListModel::ShownData(const QStringList &texts, int column, int r
     if (!IsStopped(texts))
         return SharedListModel::ShownData(texts, column, role);
     const QString &reason = texts.value(StoppedField);
-    if (role == Qt::DisplayRole && column == QuantityColumn)
-        return texts.value(column) + QStringLiteral(" 未打印：") + reason;
+    // The path column is the widest: the reason stands where the photo's file would.
+    if (role == Qt::DisplayRole && column == PathColumn)
+        return QStringLiteral("未打印：") + reason;
     if (role == Qt::ToolTipRole)
         return QStringLiteral("未打印：") + reason;
     if (role == Qt::ForegroundRole)

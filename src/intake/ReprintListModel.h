@@ -58,6 +58,6 @@ protected:
     // The status line's counts are the list's own: ReprintFileCount is its
     // rows, ReprintTotalCount the sum of its quantities, whoever changed it.
     void RowsChangedLocked() override;
-    // A stopped row shows why in its quantity cell, greyed.
+    // A stopped row shows why in its path cell, greyed.
     QVariant ShownData(const QStringList &texts, int column, int role) const override;
 };

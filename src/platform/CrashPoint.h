@@ -5,7 +5,8 @@
 // VELLORA_CRASH_AT names the point, and the program ends with SIGKILL when it
 // reaches it (no destructor, no flush). Without the variable this costs one
 // comparison. The names in use: "after-move-to-printed",
-// "after-send-before-record", "after-reprint-handout", "during-print-delay".
+// "after-send-before-record", "after-reprint-handout", "during-print-delay",
+// "after-info-row-saved", "after-info-file-removed".
 void CrashPoint(const char *name);
 
 // A test in the same process may hold a thread at a named point instead:

@@ -23,15 +23,19 @@
 #include "tests/support/MessageBoxAnswer.h"
 #include "tests/support/RunLogText.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -393,6 +397,18 @@ QHash<QString, QString> OpenHandOvers()
     return open;
 }
 
+// The spooler's job id of the last hand-over the journal says it accepted; 0 before any.
+int AcceptedJobId()
+{
+    int id = 0;
+    for (const QString &line : Utf16File::ReadLines(HandOver::JournalFile()).value_or(QStringList())) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() >= 3 && fields[0] == u"accepted")
+            id = fields[2].toInt();
+    }
+    return id;
+}
+
 } // namespace
 
 // A photo that cannot be read by the time its job starts (held in its print
@@ -640,3 +656,51 @@ INSTANTIATE_TEST_SUITE_P(OperatorActs, ReprintDoubt,
                          [](const testing::TestParamInfo<DoubtCase> &info) {
                              return std::string(info.param.operatorAction);
                          });
+
+// A person cancels a new photo's job at the spooler while it prints: the
+// desk does not send it again by itself, the printer list and the hint line
+// show it, and the printer row's menu reprints it with one click.
+TEST_F(ReprintPrinting, AJobCanceledAtTheSpoolerIsShownAndReprintedFromThePrinterList)
+{
+    // New photos are taken once they stand still in time: the clock runs.
+    Clock::Reset();
+    OpenReadyWindow(0);
+    CheckPrinter(0);
+    Page().StartButton()->click();
+
+    m_cups.StallBackend(true);
+    QImage photo(600, 400, QImage::Format_RGB32);
+    photo.fill(QColor(40, 60, 200));
+    ASSERT_TRUE(photo.save(QStringLiteral("in/IMG_0001.JPG"), "JPG"));
+    int jobId = 0;
+    ASSERT_EVENTUALLY((jobId = AcceptedJobId()) > 0, 30000);
+    ASSERT_TRUE(m_cups.CancelJob(jobId));
+    m_cups.StallBackend(false);
+
+    QTableView *printers = m_window->PrinterList();
+    const QModelIndex state = printers->model()->index(0, 1);
+    ASSERT_EVENTUALLY(state.data().toString().contains(QStringLiteral("已取消:0001")), 30000);
+    EXPECT_TRUE(HintText().contains(QStringLiteral("已被取消"))) << HintText().toStdString();
+    QTest::qWait(2000);
+    EXPECT_TRUE(m_cups.ReceivedJobs().empty()) << "a job a person cancelled is not sent again by itself";
+
+    // The row's menu, chosen as a person does: its last action reprints the cancelled copy.
+    QTimer chooser;
+    QObject::connect(&chooser, &QTimer::timeout, [&chooser] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *menu = qobject_cast<QMenu *>(widget);
+            if (!menu || !menu->isVisible())
+                continue;
+            chooser.stop();
+            QTest::keyClick(menu, Qt::Key_Up);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+    });
+    chooser.start(100);
+    const QPoint at = printers->visualRect(state).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, printers->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(printers->viewport(), &click);
+
+    ASSERT_EVENTUALLY_EQ(Jobs(m_cups), QStringList({"0001x1"}), 60000);
+    ASSERT_EVENTUALLY(!state.data().toString().contains(QStringLiteral("已取消")), 10000);
+}

@@ -350,11 +350,12 @@ void Scene_Print_Manager::OnReprintClick(ReprintDesk::Kind kind)
     ShowReprintFields();
 }
 
-void Scene_Print_Manager::ReprintPhoto(const QString &photo, int copies)
+bool Scene_Print_Manager::ReprintPhoto(const QString &photo, int copies)
 {
     m_desk->ClearChoice();
-    m_desk->Click(ReprintDesk::Kind::Reprint, photo, QString::number(copies));
+    const ReprintDesk::Outcome outcome = m_desk->Click(ReprintDesk::Kind::Reprint, photo, QString::number(copies));
     ShowReprintFields();
+    return outcome == ReprintDesk::Outcome::Added || outcome == ReprintDesk::Outcome::SearchStarted;
 }
 
 void Scene_Print_Manager::OnEnterReleased()

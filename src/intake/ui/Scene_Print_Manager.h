@@ -68,7 +68,8 @@ public:
 
     // Adds a reprint row of `copies` copies of the printed photo named
     // `photo`, as typing its name and quantity and clicking "补打" does.
-    void ReprintPhoto(const QString &photo, int copies);
+    // False when the desk refused it (busy, no printer): the hint line says why.
+    bool ReprintPhoto(const QString &photo, int copies);
 
     // The orderly exit records automatic and phone reprint as stopped.
     void UncheckReprintBoxes();
