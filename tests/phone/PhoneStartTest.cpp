@@ -114,5 +114,7 @@ TEST(PhoneStart, AnOrderSentSixTimesToACompanionStartedTwiceIsWrittenOnce)
     const QStringList files = QDir(QStringLiteral("phone")).entryList(QDir::Files | QDir::Hidden);
     ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
     EXPECT_EQ(files.first(), QStringLiteral("0007.%1.vellora").arg(*ids.begin()));
-    EXPECT_EQ(Utf16File::ReadText(("phone/" + files.first()).toStdString()).value_or(QString()).trimmed(), QStringLiteral("2"));
+    // The count is the file's last line, below the lines naming the photo.
+    const QString text = Utf16File::ReadText(("phone/" + files.first()).toStdString()).value_or(QString()).trimmed();
+    EXPECT_EQ(text.section(QLatin1Char('\n'), -1), QStringLiteral("2")) << text.toStdString();
 }
