@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 
@@ -10,6 +12,18 @@
 
 // The local date as eight digits, year month day (20240305).
 QString TodayStamp();
+QString DayStamp(const QDate &day);
+
+// The days whose records make the event, oldest first, by the program's
+// clock: today and the day before, since an event runs past midnight, but no
+// day before the one a new event started on (an archive starts one). Every
+// reader of the event's state (printed quantities, printer counts, the
+// reprint list, the photos the companions serve) takes its days from here.
+QStringList EventDayStamps();
+// A new event starts today: the days before it are no longer the event's.
+void StartNewEvent();
+// Config/EventStart.vellora: the day the current event started, if one was started by hand.
+std::filesystem::path EventStartFile();
 
 // Config/<stamp>.vellora: one "name:copies;" line per print job.
 std::filesystem::path PrintRecordFile(const QString &stamp);
