@@ -91,9 +91,8 @@ TEST_F(PhoneOrderNotPrinted, APhotoUnreadableAtPrintTimeIsToldToTheGuestAndTheDe
         ASSERT_EVENTUALLY_EQ(HintText(), QStringLiteral("补打照片无法读取，没有打印：0007"), 30000);
     }
 
-    const QString told = QStringLiteral("照片文件无法读取，请到前台询问");
-    ASSERT_EVENTUALLY_EQ(PageMessage(phone), QStringLiteral("照片 0007 的 2 份没有打印：") + told, 20000);
-    ASSERT_EVENTUALLY_EQ(m_companion->OrderState(0), QStringLiteral("没有打印：") + told, 5000);
+    ASSERT_EVENTUALLY_EQ(PageMessage(phone), QStringLiteral("照片 0007 的 2 份没有打印：照片文件无法读取。请到前台询问。"), 20000);
+    ASSERT_EVENTUALLY_EQ(m_companion->OrderState(0), QStringLiteral("没有打印：照片文件无法读取"), 5000);
     SaveScreenshot(phone, "phone-not-printed");
 
     ASSERT_EVENTUALLY_EQ(PrintThreadsRunning(), 0, 30000);
@@ -154,8 +153,9 @@ TEST_F(PhoneOrderNotPrinted, AnOrderWhosePhotoWasArchivedAndItsNumberReusedIsRef
     ASSERT_EVENTUALLY_EQ(HintText(),
                          ReprintText::InfoRefused(QStringLiteral("0003（手机订单 %1）").arg(orderId), ReprintText::PhotoReplaced),
                          20000);
-    ASSERT_EVENTUALLY_EQ(PageMessage(phone), QStringLiteral("照片 0003 的订单没有接：") + ReprintText::PhotoReplaced, 20000);
-    ASSERT_EVENTUALLY_EQ(m_companion->OrderState(0), QStringLiteral("未接单：") + ReprintText::PhotoReplaced, 5000);
+    ASSERT_EVENTUALLY_EQ(PageMessage(phone),
+                         QStringLiteral("照片 0003 的订单未受理：这个编号已是另一张照片，原来的照片已不在。请到前台询问。"), 20000);
+    ASSERT_EVENTUALLY_EQ(m_companion->OrderState(0), QStringLiteral("未受理：这个编号已是另一张照片，原来的照片已不在"), 5000);
     SaveScreenshot(phone, "phone-refused");
 
     EXPECT_EQ(QDir(QStringLiteral("phone")).entryList({QStringLiteral("*.vellora")}, QDir::Files), QStringList());
