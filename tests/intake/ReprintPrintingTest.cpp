@@ -19,6 +19,7 @@
 #include "printing/PrintJob.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FreshState.h"
+#include "tests/support/HandOverJournal.h"
 #include "tests/support/HeldJob.h"
 #include "tests/support/MessageBoxAnswer.h"
 #include "tests/support/RunLogText.h"
@@ -324,23 +325,6 @@ TEST_F(ReprintPrinting, PageEditsWhilePaused)
     EXPECT_EQ(answer.Boxes().back().text, ReprintText::ClickOnce);
 }
 
-namespace {
-
-// Open hand-overs by kind ("photo", "reprint"), read from the journal.
-QHash<QString, QString> OpenHandOvers()
-{
-    QHash<QString, QString> open; // number -> kind
-    for (const QString &line : Utf16File::ReadLines(HandOver::JournalFile()).value_or(QStringList())) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() >= 3 && fields[0] == u"open")
-            open.insert(fields[1], fields[2]);
-        else if (fields.size() >= 2 && fields[0] == u"done")
-            open.remove(fields[1]);
-    }
-    return open;
-}
-
-} // namespace
 
 // A photo that cannot be read by the time its job starts (held in its print
 // delay while the file is spoiled), once new and once as reprint copies:
