@@ -33,10 +33,12 @@ QString Added(const QString &name, const QString &quantity);
 // "张，超过上限，只补打99张，请核对。"
 QString CopiesCut(const QString &name, const QString &asked);
 
-// Why a companion's info file or phone order was not applied; the guest reads
-// the same words on the phone page.
-inline const QString PhotoGone = QStringLiteral("这张照片已不在当天的记录里（已归档或已取出），没有补打");
-inline const QString PhotoReplaced = QStringLiteral("这个编号现在是另一张照片，原来的照片已不在，没有补打");
+// Why a companion's info file or phone order was not applied, or a phone
+// order's copies were not printed; the guest reads the same words on the
+// phone page, which adds what to do.
+inline const QString PhotoGone = QStringLiteral("原来的照片已归档或取出");
+inline const QString PhotoReplaced = QStringLiteral("这个编号已是另一张照片，原来的照片已不在");
+inline const QString PhotoFileUnreadable = QStringLiteral("照片文件无法读取");
 // "补打未执行：" + what (the photo, and the order for a phone order) + "，" + reason.
 QString InfoRefused(const QString &what, const QString &reason);
 

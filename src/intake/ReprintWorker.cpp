@@ -78,7 +78,7 @@ void StopCopies(ReprintListModel &reprints, const ReprintRow &row, int copies, i
     MarkReprintHandOver(QLatin1Char('r'), handOver);
     ReprintListChanged(reprints);
     // A guest who ordered from the phone sees it on the page too.
-    TellOrderNotPrinted(row, QStringLiteral("照片文件无法读取，请到前台询问"));
+    TellOrderNotPrinted(row, ReprintText::PhotoFileUnreadable);
     if (showHint)
         showHint(QStringLiteral("补打照片无法读取，没有打印：") + row.name);
 }

@@ -76,8 +76,8 @@ async function watch(id, name, count) {
     try { response = await fetch("status?id=" + encodeURIComponent(id)); } catch (e) { continue; }
     if (!response.ok) return;
     const body = await answer(response);
-    if (body.state === "refused") { say("照片 " + name + " 的订单没有接：" + body.reason, false); return; }
-    if (body.state === "not-printed") { say("照片 " + name + " 的 " + count + " 份没有打印：" + body.reason, false); return; }
+    if (body.state === "refused") { say("照片 " + name + " 的订单未受理：" + body.reason + "。请到前台询问。", false); return; }
+    if (body.state === "not-printed") { say("照片 " + name + " 的 " + count + " 份没有打印：" + body.reason + "。请到前台询问。", false); return; }
     if (body.state === "queued" && !queuedAt) {
       say("照片 " + name + " 的 " + count + " 份已加入打印队列", true);
       queuedAt = Date.now();

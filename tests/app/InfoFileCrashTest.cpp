@@ -3,13 +3,24 @@
 // and the ordered copies reach the spooler exactly once.
 
 #include "desk/SysValues.h"
+#include "intake/ReprintFeed.h"
+#include "intake/ReprintListModel.h"
+#include "intake/ReprintRecords.h"
+#include "phone/OrderBook.h"
+#include "platform/CompanionListener.h"
 #include "platform/PhotoIdentity.h"
 #include "platform/Utf16File.h"
+#include "printing/DailyRecords.h"
+#include "settings/SystemSettings.h"
 #include "tests/app/RunningProgram.h"
+#include "tests/support/HandOverJournal.h"
 #include "tests/support/PrivateCups.h"
 #include "tests/support/ProgramFolder.h"
+#include "tests/support/RunLogText.h"
+#include "tests/support/XDesk.h"
 
 #include <QDate>
+#include <QDir>
 #include <QImage>
 #include <QTest>
 
@@ -111,6 +122,136 @@ INSTANTIATE_TEST_SUITE_P(Points, InfoFileCrash,
                                           testing::Values("after-info-row-saved", "after-info-file-removed")),
                          [](const testing::TestParamInfo<Case> &info) {
                              std::string name = std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+namespace {
+
+const QString PhoneFeedStarted = QStringLiteral("开始手机补打会话线程");
+
+// The desk on a real X desktop, its widgets mapped, so the test can click
+// as the operator does.
+QStringList OnDesk(const XDesk &desk, const WidgetMapFile &map)
+{
+    return {QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("DISPLAY=") + desk.Display(),
+            QStringLiteral("VELLORA_WIDGET_MAP=") + map.Path()};
+}
+
+// The operator ticks "手机端补打" once it stands still on the screen; true
+// once the desk's phone feed has started (its run-log entry counted anew).
+bool TickPhoneReprint(const XDesk &desk, const WidgetMapFile &map)
+{
+    const int started = RunLogCount(PhoneFeedStarted);
+    std::optional<WidgetMapFile::Entry> box;
+    const bool settled = WaitFor([&] {
+        const auto before = map.WidgetWithText(QStringLiteral("QCheckBox"), QStringLiteral("手机端补打"));
+        QTest::qWait(500);
+        box = map.WidgetWithText(QStringLiteral("QCheckBox"), QStringLiteral("手机端补打"));
+        return before && box && before->rect == box->rect;
+    }, 60000);
+    if (!settled)
+        return false;
+    desk.Click(box->Centre());
+    return WaitFor([&] { return RunLogCount(PhoneFeedStarted) > started; }, 20000);
+}
+
+// Nothing left to print: the day's reprint list holds no row, no job is in
+// flight between the list and the spooler, and the spooler holds none.
+bool AllPrinted(const PrivateCups &cups)
+{
+    if (!OpenHandOvers().isEmpty())
+        return false;
+    for (const QString &line : Utf16File::ReadLines(ReprintListFile(Today())).value_or(QStringList()))
+        if (ParseReprintLine(line))
+            return false;
+    const std::optional<QString> queued = cups.Run(QStringLiteral("lpstat"), {QStringLiteral("-o")});
+    return queued && queued->trimmed().isEmpty();
+}
+
+// Companion sockets lie in the temporary folder, which the programs this
+// test starts inherit: while it lives, the test's own.
+class OwnTemporaryFolder final
+{
+public:
+    explicit OwnTemporaryFolder(const ProgramFolder &folder) : m_was(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", QByteArray::fromStdString(folder.Path().string()));
+    }
+    ~OwnTemporaryFolder()
+    {
+        if (m_was.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_was);
+    }
+    OwnTemporaryFolder(const OwnTemporaryFolder &) = delete;
+    OwnTemporaryFolder &operator=(const OwnTemporaryFolder &) = delete;
+
+private:
+    QByteArray m_was;
+};
+
+class PhoneOrderCrash : public testing::TestWithParam<const char *>
+{
+};
+
+} // namespace
+
+// A guest's phone order (written as the companion writes it) applied by the
+// real desk, killed at a named step. Phone reprint is not restarted by the
+// next start's recovery, so the operator ticks it again, as after any
+// start: the order found again adds nothing, and its copies reach the
+// spooler exactly once.
+TEST_P(PhoneOrderCrash, TheOrderedCopiesArePrintedExactlyOnce)
+{
+    const char *point = GetParam();
+    XDesk desk;
+    if (!desk.Start())
+        GTEST_SKIP() << "no X desktop for real input events: " << desk.Failure().toStdString();
+    const ProgramFolder folder;
+    PrivateCups cups;
+    ASSERT_TRUE(cups.Start());
+    ASSERT_TRUE(cups.AddQueue(kPrinter));
+    const OwnTemporaryFolder temporary(folder);
+    PrepareEvent();
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("phone")));
+    SystemSettings::SavePhoneReprintFolder(QStringLiteral("phone"));
+    OrderBook orders([] { return QStringLiteral("phone"); });
+    const std::optional<OrderBook::Order> order =
+        orders.Place(kPhoto, ("Pic_R/" + kPhoto + ".jpg").toStdString(), kCopiesOrdered, QStringLiteral("a1b2c3d4e5f6a7b8c9d0"));
+    ASSERT_TRUE(order);
+    const fs::path file = fs::path("phone") / (kPhoto + QLatin1Char('.') + order->id + QStringLiteral(".vellora")).toStdString();
+    ASSERT_TRUE(fs::exists(file));
+    // The companion's end of the desk's message, so no box asks for it.
+    CompanionListener companion;
+    ASSERT_TRUE(companion.Listen(PhoneReprint().companionTitle));
+    const WidgetMapFile map(QDir::current().filePath(QStringLiteral("widgets.map")));
+    const QStringList environment = OnPrivateCups(cups.Server()) + OnDesk(desk, map);
+
+    {
+        RunningProgram first(environment + QStringList{QStringLiteral("VELLORA_CRASH_AT=") + QString::fromUtf8(point)});
+        ASSERT_TRUE(TickPhoneReprint(desk, map));
+        ASSERT_TRUE(first.Ended(90000)) << "never reached " << point;
+        ASSERT_TRUE(first.Crashed());
+    }
+    EXPECT_EQ(fs::exists(file), std::string(point) == "after-info-row-saved");
+    ASSERT_TRUE(QFile::remove(map.Path()));
+
+    RunningProgram second(environment);
+    ASSERT_TRUE(TickPhoneReprint(desk, map));
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(file) && CopiesReceived(cups) >= kCopiesOrdered && AllPrinted(cups); },
+                        120000))
+        << CopiesReceived(cups);
+    // Once the order's file is gone, any row it made was saved before: with
+    // the list empty, no hand-over open and the spooler idle, every copy it
+    // led to is in.
+    EXPECT_EQ(CopiesReceived(cups), kCopiesOrdered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Points, PhoneOrderCrash, testing::Values("after-info-row-saved", "after-info-file-removed"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             std::string name = info.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });

@@ -13,13 +13,14 @@
 #include "intake/ReprintTexts.h"
 #include "platform/Clock.h"
 #include "platform/CupsSpooler.h"
-#include "platform/CrashPoint.h"
 #include "platform/Utf16File.h"
 #include "printing/DailyRecords.h"
 #include "printing/HandOver.h"
 #include "printing/PrintJob.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FreshState.h"
+#include "tests/support/HandOverJournal.h"
+#include "tests/support/HeldJob.h"
 #include "tests/support/MessageBoxAnswer.h"
 #include "tests/support/RunLogText.h"
 
@@ -38,10 +39,8 @@
 #include <QTimer>
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <mutex>
-#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -330,86 +329,6 @@ TEST_F(ReprintPrinting, PageEditsWhilePaused)
     EXPECT_EQ(answer.Boxes().back().text, ReprintText::ClickOnce);
 }
 
-namespace {
-
-// Holds the first print job that reaches the named point (by default
-// "after-send-before-record": its document accepted, its record and answer
-// still to come) until let go; every later job passes.
-class HeldJob final
-{
-public:
-    explicit HeldJob(const char *point = "after-send-before-record")
-    {
-        s_point = point;
-        s_held = s_holding = s_letGo = false;
-        SetCrashPointHookForTests(&Reached);
-    }
-    ~HeldJob()
-    {
-        LetGo();
-        SetCrashPointHookForTests(nullptr);
-    }
-
-    static bool Holding()
-    {
-        const std::lock_guard lock(s_mutex);
-        return s_holding;
-    }
-    static void LetGo()
-    {
-        const std::lock_guard lock(s_mutex);
-        s_letGo = true;
-        s_changed.notify_all();
-    }
-
-private:
-    static void Reached(const char *name)
-    {
-        if (std::string_view(name) != s_point)
-            return;
-        std::unique_lock lock(s_mutex);
-        if (s_held)
-            return;
-        s_held = s_holding = true;
-        s_changed.wait(lock, [] { return s_letGo; });
-        s_holding = false;
-    }
-
-    static inline std::string_view s_point;
-    static inline std::mutex s_mutex;
-    static inline std::condition_variable s_changed;
-    static inline bool s_held = false;
-    static inline bool s_holding = false;
-    static inline bool s_letGo = false;
-};
-
-// Open hand-overs by kind ("photo", "reprint"), read from the journal.
-QHash<QString, QString> OpenHandOvers()
-{
-    QHash<QString, QString> open; // number -> kind
-    for (const QString &line : Utf16File::ReadLines(HandOver::JournalFile()).value_or(QStringList())) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() >= 3 && fields[0] == u"open")
-            open.insert(fields[1], fields[2]);
-        else if (fields.size() >= 2 && fields[0] == u"done")
-            open.remove(fields[1]);
-    }
-    return open;
-}
-
-// The spooler's job id of the last hand-over the journal says it accepted; 0 before any.
-int AcceptedJobId()
-{
-    int id = 0;
-    for (const QString &line : Utf16File::ReadLines(HandOver::JournalFile()).value_or(QStringList())) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() >= 3 && fields[0] == u"accepted")
-            id = fields[2].toInt();
-    }
-    return id;
-}
-
-} // namespace
 
 // A photo that cannot be read by the time its job starts (held in its print
 // delay while the file is spoiled), once new and once as reprint copies:

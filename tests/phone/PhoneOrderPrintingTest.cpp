@@ -50,18 +50,8 @@ TEST_F(PhoneOrderPrinting, AGuestOrdersThreeCopiesOnThePhoneAndTheDeskPrintsThem
     PutPrinted(QStringLiteral("0007"), 7);
     PutPrinted(QStringLiteral("0012"), 12);
 
-    // The companion, as its program starts it.
-    PrintedPhotos photos;
-    OrderBook orders([] { return SystemSettings::PhoneReprintFolder(); });
-    const QString key = MakeEventKey();
-    PhoneServer server(key, photos, orders);
-    ASSERT_TRUE(server.Start(0));
-    PhoneWindow companion(orders, server, PhonePageAddress(QStringLiteral("127.0.0.1"), server.Port(), key));
-    CompanionListener desk;
-    QObject::connect(&desk, &CompanionListener::Received, &companion,
-                     [&companion](const CopyDataMessage &) { companion.ShowDeskMessage(QStringLiteral("已开启手机补打")); });
-    ASSERT_TRUE(desk.Listen(companion.windowTitle()));
-    companion.show();
+    StartCompanion();
+    PhoneWindow &companion = *m_companion->window;
 
     OpenWindow();
     ASSERT_EVENTUALLY(PrintedListReady && Queue().Printed().RowCount() == 2, 15000);
@@ -75,19 +65,7 @@ TEST_F(PhoneOrderPrinting, AGuestOrdersThreeCopiesOnThePhoneAndTheDeskPrintsThem
     WebBrowser phone;
     ASSERT_TRUE(phone.Start(390, 844)) << "chromium and chromium-driver are installed (scripts/install-packages test)";
     phone.Open(address);
-    phone.Type(phone.Find(QStringLiteral("#q")), QStringLiteral("0007"));
-    phone.Click(phone.Find(QStringLiteral("#find")));
-    const QString found = phone.Find(QStringLiteral("#found"));
-    ASSERT_EVENTUALLY(phone.Displayed(found), 5000);
-    ASSERT_EVENTUALLY(phone.Find(QStringLiteral("#photo[src*='0007']")).size() > 0, 5000);
-    const QString more = phone.Find(QStringLiteral("#more"));
-    phone.Click(more);
-    phone.Click(more);
-    EXPECT_EQ(phone.Text(phone.Find(QStringLiteral("#copies"))), QStringLiteral("3"));
-    phone.Click(phone.Find(QStringLiteral("#order")));
-    const QString message = phone.Find(QStringLiteral("#message"));
-    ASSERT_EVENTUALLY(phone.Text(message).startsWith(QStringLiteral("已收到您的订单")), 5000);
-    EXPECT_EQ(phone.Text(message), QStringLiteral("已收到您的订单：照片 0007，3 份"));
+    OrderOnPage(phone, QStringLiteral("0007"), 3);
     if (const QByteArray folder = qgetenv("VELLORA_SCREENSHOTS"); !folder.isEmpty()) {
         QFile shot(QString::fromUtf8(folder) + QStringLiteral("/phone-page.png"));
         ASSERT_TRUE(shot.open(QIODevice::WriteOnly));
@@ -109,7 +87,7 @@ TEST_F(PhoneOrderPrinting, AGuestOrdersThreeCopiesOnThePhoneAndTheDeskPrintsThem
     EXPECT_TRUE(QDir(QStringLiteral("phone")).isEmpty());
 
     // The guest's page and the companion's list both say it is queued.
-    ASSERT_EVENTUALLY_EQ(phone.Text(message), QStringLiteral("照片 0007 的 3 份已加入打印队列"), 10000);
+    ASSERT_EVENTUALLY_EQ(PageMessage(phone), QStringLiteral("照片 0007 的 3 份已加入打印队列"), 10000);
     ASSERT_EVENTUALLY_EQ(companion.OrderTable()->item(0, 3)->text(), QStringLiteral("已加入补打队列"), 5000);
     Page().PhoneReprintBox()->click();
 }

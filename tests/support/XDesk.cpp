@@ -17,6 +17,18 @@ bool SocketExists(int display)
     return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
 }
 
+bool DisplayTaken(int display)
+{
+    return SocketExists(display) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display));
+}
+
+// The server that holds the display: the process id in its lock file.
+qint64 DisplayOwner(int display)
+{
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(display));
+    return lock.open(QIODevice::ReadOnly) ? lock.readAll().trimmed().toLongLong() : 0;
+}
+
 } // namespace
 
 XDesk::XDesk() = default;
@@ -42,26 +54,17 @@ bool XDesk::Start()
             return false;
         }
     }
-    int display = kFirstDisplay;
-    while (display <= kLastDisplay && (SocketExists(display) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))))
-        ++display;
-    if (display > kLastDisplay) {
-        m_failure = QStringLiteral("no free X display");
-        return false;
+    // Tests run side by side may pick the same free display at once: the
+    // display is ours only when its lock file names our server; otherwise
+    // the next one is tried.
+    bool started = false;
+    for (int display = kFirstDisplay; display <= kLastDisplay && !started; ++display) {
+        if (DisplayTaken(display))
+            continue;
+        started = StartServer(display);
     }
-    m_display = QStringLiteral(":%1").arg(display);
-    m_server = std::make_unique<QProcess>();
-    m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_server->setStandardOutputFile(QProcess::nullDevice());
-    m_server->start(QStringLiteral("Xvfb"), {m_display, QStringLiteral("-screen"), QStringLiteral("0"),
-                                            QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    for (int tries = 0; tries < 100 && !SocketExists(display); ++tries) {
-        if (m_server->state() == QProcess::NotRunning)
-            break;
-        QThread::msleep(50);
-    }
-    if (!SocketExists(display)) {
-        m_failure = QStringLiteral("the X server did not start on %1").arg(m_display);
+    if (!started) {
+        m_failure = QStringLiteral("the X server did not start on a free display");
         return false;
     }
     m_windowManager = std::make_unique<QProcess>();
@@ -77,6 +80,27 @@ bool XDesk::Start()
     }
     QThread::msleep(500); // the window manager takes the screen before the first window maps
     return true;
+}
+
+bool XDesk::StartServer(int display)
+{
+    m_display = QStringLiteral(":%1").arg(display);
+    m_server = std::make_unique<QProcess>();
+    m_server->setStandardOutputFile(QProcess::nullDevice());
+    m_server->setStandardErrorFile(QProcess::nullDevice());
+    m_server->start(QStringLiteral("Xvfb"), {m_display, QStringLiteral("-screen"), QStringLiteral("0"),
+                                            QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    for (int tries = 0; tries < 100 && !SocketExists(display); ++tries) {
+        if (m_server->state() == QProcess::NotRunning)
+            break;
+        QThread::msleep(50);
+    }
+    if (SocketExists(display) && DisplayOwner(display) == m_server->processId())
+        return true;
+    m_server->kill();
+    m_server->waitForFinished();
+    m_server.reset();
+    return false;
 }
 
 bool XDesk::Run(const QString &program, const QStringList &arguments) const

@@ -36,6 +36,8 @@ public:
     bool Screenshot(const QString &path) const;
 
 private:
+    // Starts Xvfb on that display; true once the display is this server's.
+    bool StartServer(int display);
     bool Run(const QString &program, const QStringList &arguments) const;
 
     QString m_display;

@@ -30,11 +30,30 @@ QString StateText(const OrderBook::Order &order)
     case OrderBook::State::Queued:
         return QStringLiteral("已加入补打队列");
     case OrderBook::State::Refused:
-        return QStringLiteral("未接单：") + order.reason;
+        return QStringLiteral("未受理：") + order.reason;
     case OrderBook::State::NotPrinted:
         return QStringLiteral("没有打印：") + order.reason;
     }
     return QString();
+}
+
+bool NotPrinted(const OrderBook::Order &order)
+{
+    return order.state == OrderBook::State::Refused || order.state == OrderBook::State::NotPrinted;
+}
+
+// A state whose text changed: orders the desk did not print stand out in
+// red, and their row grows to show the whole reason.
+void ShowState(QTableWidget &table, int row, const OrderBook::Order &order)
+{
+    QTableWidgetItem &state = *table.item(row, 3);
+    const QString text = StateText(order);
+    if (state.text() == text)
+        return;
+    state.setText(text);
+    state.setToolTip(text);
+    state.setData(Qt::ForegroundRole, NotPrinted(order) ? QVariant(QColor(0xb0, 0x00, 0x20)) : QVariant());
+    table.resizeRowToContents(row);
 }
 
 } // namespace
@@ -148,7 +167,7 @@ void PhoneWindow::Refresh()
             m_table->setItem(row, 2, new QTableWidgetItem(QString::number(order.copies)));
             m_table->setItem(row, 3, new QTableWidgetItem);
         }
-        m_table->item(row, 3)->setText(StateText(order));
+        ShowState(*m_table, row, order);
     }
     if (static_cast<int>(orders.size()) > known)
         m_table->scrollToBottom();
