@@ -478,10 +478,10 @@ bool CupsSpooler::CancelJob(int jobId)
 namespace {
 
 // Whether a person cancelled the job at the spooler. The reasons say so
-// where the spooler keeps them; cupsd 2.4 keeps only
-// "processing-to-stop-point" for every ended job until it reloads it, so
-// there a job its backend or printer cancelled is told by the message the
-// backend left, and one a person cancelled has none.
+// once the job's processes stopped ("job-canceled-by-user"); cupsd 2.4
+// keeps "processing-to-stop-point" for good on a job its backend ended, so
+// such a job, once it settled (FollowJob), is told by the message the
+// backend left; a person's cancel of a job still queued leaves none.
 bool CanceledByPerson(const QStringList &reasons, const QString &message)
 {
     if (reasons.contains(QStringLiteral("job-canceled-by-user")) || reasons.contains(QStringLiteral("job-canceled-by-operator")))
@@ -529,7 +529,21 @@ std::optional<JobProgress> CupsSpooler::FollowJob(int jobId, const QString &jobN
         return std::nullopt;
     if (Text(AsIpp(response), "job-name") != jobName)
         return JobProgress{JobProgress::Stage::Lost, {}};
-    return ProgressOf(AsIpp(response));
+    const JobProgress progress = ProgressOf(AsIpp(response));
+    const bool stopping = Integer(AsIpp(response), "job-state", IPP_JSTATE_PENDING) == IPP_JSTATE_CANCELED
+        && Texts(AsIpp(response), "job-state-reasons").contains(QStringLiteral("processing-to-stop-point"));
+    return stopping ? StoppingJob(jobId, progress) : progress;
+}
+
+JobProgress CupsSpooler::StoppingJob(int jobId, const JobProgress &guess)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const std::lock_guard lock(m_stoppingMutex);
+    const auto since = m_stoppingSince.try_emplace(jobId, now).first->second;
+    if (now - since < kStopSettle)
+        return {JobProgress::Stage::Waiting, {}};
+    m_stoppingSince.erase(jobId);
+    return guess;
 }
 
 std::optional<PrinterDevice> CupsSpooler::DefaultDevice(const QString &name)

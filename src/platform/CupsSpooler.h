@@ -5,7 +5,9 @@
 #include <atomic>
 #include <chrono>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // CUPS printer state, as the IPP attributes give it.
@@ -51,6 +53,10 @@ public:
     // Longest wait for any one step of sending a print job: the daemon may
     // be busy starting filters, but a hung one never holds a job for good.
     static constexpr std::chrono::milliseconds kJobTimeout{10000};
+    // A job a person cancelled while it printed says so once its processes
+    // stopped, within a second or two; one its backend ended keeps saying
+    // "processing-to-stop-point" (cupsd 2.4) and is told by its message after this long.
+    static constexpr std::chrono::milliseconds kStopSettle{8000};
 
 private:
     // Sends one IPP request (taking it over) and returns the response, or null
@@ -65,7 +71,13 @@ private:
     SpoolerAnswer PrinterOperation(int operation, const QString &name);
     bool Reachable() const;
 
+    // A cancelled job whose reasons still say "processing-to-stop-point":
+    // told once it settled, or after kStopSettle as its message suggests.
+    JobProgress StoppingJob(int jobId, const JobProgress &guess);
+
     std::string m_server;
     int m_port = 631;
     std::atomic<std::chrono::steady_clock::rep> m_unreachableUntil{0};
+    std::mutex m_stoppingMutex;
+    std::map<int, std::chrono::steady_clock::time_point> m_stoppingSince; // job id -> first seen stopping
 };

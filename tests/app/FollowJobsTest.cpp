@@ -14,7 +14,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -231,6 +230,7 @@ TEST(FollowJobs, JobCanceledByAPersonIsToldNotResent)
     StartSpooler(cups);
     const QStringList names = PrepareEvent(2);
 
+    // The first photo's job is printing (its backend held) when a person cancels it.
     cups.StallBackend(true);
     RunningProgram program(OnPrivateCups(cups.Server()));
     ASSERT_TRUE(WaitFor([&] { return JournalLines(QStringLiteral("accepted")) == 1; }, 120000));

@@ -576,7 +576,7 @@ INSTANTIATE_TEST_SUITE_P(OperatorActs, ReprintDoubt,
                              return std::string(info.param.operatorAction);
                          });
 
-// A person cancels a new photo's job at the spooler while it prints: the
+// A person cancels a new photo's job while it prints: the
 // desk does not send it again by itself, the printer list and the hint line
 // show it, and the printer row's menu reprints it with one click.
 TEST_F(ReprintPrinting, AJobCanceledAtTheSpoolerIsShownAndReprintedFromThePrinterList)
@@ -598,7 +598,7 @@ TEST_F(ReprintPrinting, AJobCanceledAtTheSpoolerIsShownAndReprintedFromThePrinte
 
     QTableView *printers = m_window->PrinterList();
     const QModelIndex state = printers->model()->index(0, 1);
-    ASSERT_EVENTUALLY(state.data().toString().contains(QStringLiteral("已取消:0001")), 30000);
+    ASSERT_EVENTUALLY(state.data().toString().contains(QStringLiteral("已取消:0001")), 30000) << RunLogText().toStdString();
     EXPECT_TRUE(HintText().contains(QStringLiteral("已被取消"))) << HintText().toStdString();
     QTest::qWait(2000);
     EXPECT_TRUE(m_cups.ReceivedJobs().empty()) << "a job a person cancelled is not sent again by itself";
