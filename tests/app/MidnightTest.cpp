@@ -12,6 +12,7 @@
 #include "tests/support/ProgramFolder.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -171,4 +172,29 @@ TEST_F(MidnightRestart, AJobAcceptedBeforeMidnightIsRecordedOnItsDayAtARestartAf
     EXPECT_EQ(Lines(PrintRecordFile(first)), QStringList({QStringLiteral("1234:1;"), QStringLiteral("1001:1;")}));
     EXPECT_FALSE(Lines(PrintRecordFile(second)).contains(QStringLiteral("1001:1;")));
     EXPECT_EQ(ReceivedByName(cups).jobs.value(QStringLiteral("1001.jpg")), 1);
+}
+
+// A desk that runs straight across midnight records each job on its own day:
+// 1001 printed before midnight on the first, 1002 arriving after it on the
+// second, each once.
+TEST_F(MidnightRestart, ADeskRunningAcrossMidnightRecordsEachJobOnItsDay)
+{
+    constexpr int kSecondsToMidnight = 30;
+    WritePhoto(QStringLiteral("Pic_P/1001.jpg"), Qt::darkCyan);
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    RunningProgram desk(Desk(FirstDay(), QTime(23, 59, 60 - kSecondsToMidnight)));
+    ASSERT_TRUE(WaitFor([&] { return Lines(PrintRecordFile(first)).contains(QStringLiteral("1001:1;")); }, 90000));
+    // The desk's clock started no earlier than this test's timer: some
+    // seconds past midnight by it, the desk's clock is past midnight too.
+    ASSERT_LT(sinceStart.elapsed(), kSecondsToMidnight * 1000) << "1001 was not printed before midnight";
+    ASSERT_TRUE(WaitFor([&] { return sinceStart.elapsed() > (kSecondsToMidnight + 10) * 1000; }, 60000));
+    WritePhoto(QStringLiteral("Pic_P/1002.jpg"), Qt::darkBlue);
+    ASSERT_TRUE(WaitFor([&] { return Lines(PrintRecordFile(second)).contains(QStringLiteral("1002:1;")); }, 90000));
+    QTest::qWait(3000);
+    EXPECT_EQ(Lines(PrintRecordFile(first)), QStringList({QStringLiteral("1234:1;"), QStringLiteral("1001:1;")}));
+    EXPECT_EQ(Lines(PrintRecordFile(second)), QStringList{QStringLiteral("1002:1;")});
+    const Received received = ReceivedByName(cups);
+    EXPECT_EQ(received.jobs.value(QStringLiteral("1001.jpg")), 1);
+    EXPECT_EQ(received.jobs.value(QStringLiteral("1002.jpg")), 1);
 }
