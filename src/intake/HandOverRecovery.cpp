@@ -53,14 +53,15 @@ void ReturnReprintCopies(const std::vector<HandOver::Unfinished> &unfinished)
     const QStringList returned = CopiesToReturn(unfinished, ReprintHandOverMarks());
     if (returned.isEmpty())
         return;
-    // They were at the top of the list when they left it.
-    const auto file = ReprintListFile(TodayStamp());
+    // They were at the top of the list when they left it. The list read is
+    // the event's, written back as today's, the file saves go to.
     QString text = returned.join(QLatin1Char('\n')) + QLatin1Char('\n');
-    for (const QString &line : Utf16File::ReadLines(file).value_or(QStringList())) {
-        if (ParseReprintLine(line))
+    for (const QString &line : Utf16File::ReadLines(EventReprintListFile()).value_or(QStringList())) {
+        // The hand-over marks are settled here; the applied info files stay known.
+        if (ParseReprintLine(line) || IsInfoAppliedLine(line))
             text += line + QLatin1Char('\n');
     }
-    Utf16File::WriteText(file, text);
+    Utf16File::WriteText(ReprintListFile(TodayStamp()), text);
 }
 
 } // namespace

@@ -139,7 +139,7 @@ QString InfoSourceFileName(const QString &source)
 }
 
 InfoMatch MatchInfoFile(const QString &name, const std::optional<PhotoIdentity> &photo,
-                        const std::vector<QStringList> &printed, const QString &today)
+                        const std::vector<QStringList> &printed, const QStringList &eventDays)
 {
     InfoMatch match;
     std::vector<int> named;
@@ -158,7 +158,7 @@ InfoMatch MatchInfoFile(const QString &name, const std::optional<PhotoIdentity> 
     }
     if (!match.rows.empty())
         match.verdict = InfoVerdict::Apply;
-    else if (photo->day == today && (FolderHoldsPhoto(PrintedPrefix, *photo) || FolderHoldsPhoto(PendingPrefix, *photo)))
+    else if (eventDays.contains(photo->day) && (FolderHoldsPhoto(PrintedPrefix, *photo) || FolderHoldsPhoto(PendingPrefix, *photo)))
         match.verdict = InfoVerdict::Wait;
     else
         match.verdict = named.empty() ? InfoVerdict::Gone : InfoVerdict::Replaced;
@@ -186,7 +186,7 @@ void ApplyInfoFile(const QString &kind, const QString &file, PhotoListModel &pri
         RemoveInfoFile(file);
     } else {
         const std::vector<QStringList> printed = printedList.Rows();
-        const InfoMatch match = MatchInfoFile(name, contents->text.photo, printed, TodayStamp());
+        const InfoMatch match = MatchInfoFile(name, contents->text.photo, printed, EventDayStamps());
         if (match.verdict == InfoVerdict::Apply)
             Apply(source, file, name, match.rows, printed, contents->text.count, copiesFor, reprints, showHint);
         else if (match.verdict != InfoVerdict::Wait)

@@ -53,11 +53,11 @@ struct InfoMatch
 // Matches a file for the photo `name` against the printed list's rows (as
 // PhotoListModel::Rows gives them), in the program folder. With the photo's
 // identity only rows whose file is that photo count; a file of its identity
-// in Pic_P or Pic_R (on its record day, `today`) means it is still on its
-// way. Without one (files of earlier companions) every row of the name
+// in Pic_P or Pic_R (on a record day of the event, `eventDays`) means it is
+// still on its way. Without one (files of earlier companions) every row of the name
 // counts, as it always did, and a file waits until there is one.
 InfoMatch MatchInfoFile(const QString &name, const std::optional<PhotoIdentity> &photo,
-                        const std::vector<QStringList> &printed, const QString &today);
+                        const std::vector<QStringList> &printed, const QStringList &eventDays);
 
 // Turns one info file ("NAME.vellora", or "NAME.ORDER.vellora" from the
 // phone) found in the folder of `kind` into a reprint row for the first

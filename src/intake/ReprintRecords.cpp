@@ -49,10 +49,23 @@ QStringList RecordLines(const std::filesystem::path &file)
     return Utf16File::ReadLines(file).value_or(QStringList());
 }
 
-void RestorePrintedQuantities(PhotoListModel &printed, const QString &stamp)
+// The lines of one kind of record file over the event's days, oldest day
+// first. Today's file is created when missing; an earlier day's is only read.
+QStringList EventRecordLines(std::filesystem::path (*fileOf)(const QString &stamp))
+{
+    const QString today = TodayStamp();
+    QStringList lines;
+    for (const QString &stamp : EventDayStamps()) {
+        lines += stamp == today ? RecordLines(fileOf(stamp))
+                                : Utf16File::ReadLines(fileOf(stamp)).value_or(QStringList());
+    }
+    return lines;
+}
+
+void RestorePrintedQuantities(PhotoListModel &printed)
 {
     QHash<QString, int> copiesByName;
-    for (const QString &line : RecordLines(PrintRecordFile(stamp))) {
+    for (const QString &line : EventRecordLines(PrintRecordFile)) {
         const CountRecord record = ParseCountLine(FirstWord(line));
         if (!record.name.isEmpty())
             copiesByName[record.name] += record.count;
@@ -66,11 +79,11 @@ void RestorePrintedQuantities(PhotoListModel &printed, const QString &stamp)
     }
 }
 
-void RestorePrinterCounts(const QString &stamp)
+void RestorePrinterCounts()
 {
-    // The file holds one snapshot per job; the last line of a printer is its count.
+    // The files hold one snapshot per job, day after day; the last line of a printer is its count.
     QHash<QString, int> lastCount;
-    for (const QString &line : RecordLines(PrinterCountFile(stamp))) {
+    for (const QString &line : EventRecordLines(PrinterCountFile)) {
         const CountRecord record = ParseCountLine(line);
         if (!record.name.isEmpty())
             lastCount[record.name] = record.count;
@@ -93,10 +106,10 @@ QHash<QString, int> PrintedRowsByName(const PhotoListModel &printed)
     return rows;
 }
 
-void RestoreReprintList(const PhotoListModel &printed, ReprintListModel &reprints, const QString &stamp)
+void RestoreReprintList(const PhotoListModel &printed, ReprintListModel &reprints, const std::filesystem::path &file)
 {
     const QHash<QString, int> printedRows = PrintedRowsByName(printed);
-    for (const QString &line : RecordLines(ReprintListFile(stamp))) {
+    for (const QString &line : RecordLines(file)) {
         std::optional<ReprintRow> row = ParseReprintLine(line);
         if (!row)
             continue;
@@ -241,11 +254,11 @@ QString AppliedLine()
     return kAppliedPrefix + encoded.join(QLatin1Char(' '));
 }
 
-void RestoreAppliedMarks(const QString &stamp)
+void RestoreAppliedMarks(const std::filesystem::path &file)
 {
     const std::lock_guard lock(reprint_file_cs);
     g_applied.clear();
-    for (const QString &line : Utf16File::ReadLines(ReprintListFile(stamp)).value_or(QStringList())) {
+    for (const QString &line : Utf16File::ReadLines(file).value_or(QStringList())) {
         if (!line.startsWith(kAppliedPrefix))
             continue;
         for (const QString &encoded : line.mid(kAppliedPrefix.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts))
@@ -269,6 +282,11 @@ void UnmarkInfoApplied(const QString &source)
     g_applied.removeAll(source);
 }
 
+bool IsInfoAppliedLine(QStringView line)
+{
+    return line.startsWith(kAppliedPrefix);
+}
+
 bool InfoAlreadyApplied(const ReprintListModel &reprints, const QString &source)
 {
     {
@@ -288,10 +306,20 @@ void MarkReprintHandOver(QChar kind, int64_t handOver)
         g_marks.removeFirst();
 }
 
+std::filesystem::path EventReprintListFile()
+{
+    const QStringList days = EventDayStamps();
+    for (auto day = days.crbegin(); day != days.crend(); ++day) {
+        if (std::filesystem::exists(ReprintListFile(*day)))
+            return ReprintListFile(*day);
+    }
+    return ReprintListFile(TodayStamp());
+}
+
 QStringList ReprintHandOverMarks()
 {
     const std::lock_guard lock(reprint_file_cs);
-    for (const QString &line : Utf16File::ReadLines(ReprintListFile(TodayStamp())).value_or(QStringList())) {
+    for (const QString &line : Utf16File::ReadLines(EventReprintListFile()).value_or(QStringList())) {
         if (line.startsWith(kMarksPrefix))
             return line.mid(kMarksPrefix.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     }
@@ -322,11 +350,12 @@ void ReprintListChanged(const ReprintListModel &reprints)
 void RestoreFromRecords(PhotoListModel &printed, ReprintListModel &reprints, const ShowHint &showHint)
 {
     showHint(ReprintText::Restoring);
-    const QString stamp = TodayStamp();
-    RestorePrintedQuantities(printed, stamp);
-    RestorePrinterCounts(stamp);
-    RestoreReprintList(printed, reprints, stamp);
-    RestoreAppliedMarks(stamp);
+    RestorePrintedQuantities(printed);
+    RestorePrinterCounts();
+    // Read where the last save went; the next save goes to today's file.
+    const std::filesystem::path listFile = EventReprintListFile();
+    RestoreReprintList(printed, reprints, listFile);
+    RestoreAppliedMarks(listFile);
     showHint(ReprintText::ReprintHowTo);
 }
 

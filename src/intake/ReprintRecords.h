@@ -24,7 +24,7 @@ ReprintListModel::Key AddReprintEntry(ReprintListModel &reprints, const QString 
 QString ReprintLine(const ReprintRow &row);
 std::optional<ReprintRow> ParseReprintLine(QStringView line);
 
-// Writes the reprint list as it is now to the day's reprint list file,
+// Writes the reprint list as it is now to today's reprint list file,
 // replacing the file atomically: a crash during the save leaves the previous
 // or the new list. Safe from any thread; saves are serialised and each writes
 // the list it reads under the file lock, so the last save leaves the last list.
@@ -38,8 +38,12 @@ bool SaveReprintList(const ReprintListModel &reprints);
 // already holds a hand-over's change. Call under reprint_file_cs, with the
 // list change, before the save.
 void MarkReprintHandOver(QChar kind, int64_t handOver);
-// The marks the day's reprint list file holds.
+// The marks the event's reprint list file holds (EventReprintListFile).
 QStringList ReprintHandOverMarks();
+// The reprint list is the event's, not a day's: saves go to today's file,
+// and a start reads the newest of the event's days' files, so what waited at
+// 23:59 still waits at 00:01. Today's file when none of them exists.
+std::filesystem::path EventReprintListFile();
 
 // Companions' info files applied, by source (see InfoFileSource): a file
 // still there after its rows were saved (a kill before it was removed) is
@@ -51,21 +55,25 @@ QStringList ReprintHandOverMarks();
 // the save.
 void MarkInfoApplied(const QString &source);
 void UnmarkInfoApplied(const QString &source);
+// True for the list file's line of applied sources.
+bool IsInfoAppliedLine(QStringView line);
 // True when the list holds a row of the source or the source is marked applied.
 bool InfoAlreadyApplied(const ReprintListModel &reprints, const QString &source);
 
 // After rows were added or removed: ReprintFileCount follows the list and the list is saved.
 void ReprintListChanged(const ReprintListModel &reprints);
 
-// Brings back today's records once the printed list has been rebuilt from
-// the printed folder: the quantity of every printed row (column 1 grows by
-// the copies of each print record line with its name), the printers' printed
-// counts (the last line of each printer), and the reprint rows, appended in
-// file order while ReprintTotalCount and ReprintFileCount grow with them.
+// Brings back the event's records (EventDayStamps) once the printed list has
+// been rebuilt from the printed folder: the quantity of every printed row
+// (column 1 grows by the copies of each print record line with its name, on
+// every day of the event), the printers' printed counts (the last line of
+// each printer, the latest day last), and the reprint rows of the event's
+// reprint list file (EventReprintListFile), appended in file order while
+// ReprintTotalCount and ReprintFileCount grow with them.
 // A restored reprint row's ID becomes the index of the printed row with its
 // name (-1 when there is none), so its copies count on the right photo.
-// Missing files are created empty. A later day finds no files and restores
-// nothing. Run before anything else changes the printed list.
+// Today's missing files are created empty. Days before the event are not
+// read. Run before anything else changes the printed list.
 void RestoreFromRecords(PhotoListModel &printed, ReprintListModel &reprints, const ShowHint &showHint);
 
 // The number a companion tool's info file asks for: the decimal value of its

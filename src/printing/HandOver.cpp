@@ -8,6 +8,7 @@
 #include "printing/DailyRecords.h"
 #include "printing/SavePrintInfo.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QStringList>
@@ -34,6 +35,7 @@ struct Journal
     std::vector<int64_t> recovered; // unfinished at start-up, done once the caller put them back
     std::map<int64_t, Followed> opened;   // this run's hand-overs not done yet, as opened
     std::map<int64_t, Followed> followed; // accepted jobs not ended yet, and resends owed
+    std::map<int64_t, QString> acceptedOn; // this run's accepted hand-overs not recorded yet, by day
 };
 
 Journal &State()
@@ -80,6 +82,7 @@ struct Story
     QString printer;
     int64_t sentAt = 0;
     int jobId = 0;
+    QString acceptedOn; // the day the spooler took the job; empty in journals that did not note it
     bool unanswered = false;
     bool recorded = false;
     QString stamp;
@@ -104,11 +107,19 @@ int LastPrinterCount(const QString &stamp, const QString &printer)
     return count;
 }
 
+// A job's record lines go into the files of the day the spooler accepted it,
+// even when a restart after midnight writes them. A day not noted (a journal
+// written before days were noted) is taken for today.
+QString RecordDay(const QString &acceptedOn)
+{
+    return acceptedOn.isEmpty() ? TodayStamp() : acceptedOn;
+}
+
 // The record lines of an accepted hand-over that a crash kept from its files.
 void CompleteRecord(const Story &story)
 {
     const std::lock_guard records(print_record_cs);
-    const QString stamp = story.recorded ? story.stamp : TodayStamp();
+    const QString stamp = story.recorded ? story.stamp : RecordDay(story.acceptedOn);
     const auto recordFile = PrintRecordFile(stamp);
     const auto countFile = PrinterCountFile(stamp);
     if (!story.recorded || SizeOf(recordFile) <= story.recordSize)
@@ -150,6 +161,8 @@ std::map<int64_t, Story> ReadJournal(Journal &journal)
         } else if (what == u"accepted" && fields.size() >= 3) {
             story.entry.accepted = true;
             story.jobId = DecimalValue(fields[2]);
+            if (QDate::fromString(fields.value(3), QStringLiteral("yyyyMMdd")).isValid())
+                story.acceptedOn = fields[3];
             journal.claimed.insert(story.jobId);
         } else if (what == u"recorded" && fields.size() >= 5) {
             story.recorded = true;
@@ -269,7 +282,10 @@ void Accepted(int64_t handOver, int jobId)
     journal.claimed.insert(jobId);
     if (handOver <= 0)
         return;
-    Append({QStringLiteral("accepted"), Number(handOver), Number(jobId)});
+    // The day is noted with the acceptance: the record belongs to it, however late it is written.
+    const QString day = TodayStamp();
+    journal.acceptedOn[handOver] = day;
+    Append({QStringLiteral("accepted"), Number(handOver), Number(jobId), day});
     // From now on the job is followed; an accepted resend takes over from the job it sends again.
     if (const auto found = journal.opened.find(handOver); found != journal.opened.end()) {
         Followed followed = found->second;
@@ -300,6 +316,7 @@ void Done(int64_t handOver)
     Journal &journal = State();
     const std::lock_guard lock(journal.lock);
     Append({QStringLiteral("done"), Number(handOver)});
+    journal.acceptedOn.erase(handOver); // a resend's, which records nothing
     const auto found = journal.opened.find(handOver);
     if (found == journal.opened.end())
         return;
@@ -380,15 +397,34 @@ int64_t OpenResend(const Followed &failed)
     return number;
 }
 
+namespace {
+
+// The day this run's hand-over was accepted on, taken out of the journal's
+// state; empty when it was not accepted in this run.
+QString TakeAcceptedDay(int64_t handOver)
+{
+    Journal &journal = State();
+    const std::lock_guard lock(journal.lock);
+    const auto found = journal.acceptedOn.find(handOver);
+    if (found == journal.acceptedOn.end())
+        return {};
+    QString day = found->second;
+    journal.acceptedOn.erase(found);
+    return day;
+}
+
+} // namespace
+
 bool Record(int64_t handOver, const QString &pictureName, int copies)
 {
+    if (handOver <= 0)
+        return SavePrintInfo(pictureName, copies);
+    // Taken before the records' lock: recovery holds the journal's lock while it records.
+    const QString stamp = RecordDay(TakeAcceptedDay(handOver));
     const std::lock_guard records(print_record_cs);
-    if (handOver > 0) {
-        const QString stamp = TodayStamp();
-        Append({QStringLiteral("recorded"), Number(handOver), stamp, Number(SizeOf(PrintRecordFile(stamp))),
-                Number(SizeOf(PrinterCountFile(stamp)))});
-    }
-    return SavePrintInfo(pictureName, copies);
+    Append({QStringLiteral("recorded"), Number(handOver), stamp, Number(SizeOf(PrintRecordFile(stamp))),
+            Number(SizeOf(PrinterCountFile(stamp)))});
+    return SavePrintInfo(pictureName, copies, stamp);
 }
 
 namespace {

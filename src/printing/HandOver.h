@@ -11,9 +11,10 @@
 // tab-separated fields), so that whatever moment a crash strikes, the next
 // start knows what reached the spooler. A hand-over is opened before the
 // photo leaves its list, marked sent just before its job goes to the spooler,
-// accepted (with the spooler's job id) once the spooler took the whole
-// document, recorded (with the lengths of the day's record files before its
-// lines) just before its print record is written, and done once its list
+// accepted (with the spooler's job id and the day, whose record files get the
+// job's lines however late they are written) once the spooler took the whole
+// document, recorded (with that day and the lengths of its record files
+// before its lines) just before its print record is written, and done once its list
 // changes are made. A job the spooler did not accept is unanswered: it may
 // still have reached the printer, so it stays a doubt until a later job of
 // the same name has looked it up among the spooler's kept jobs.
@@ -38,13 +39,15 @@ int64_t Open(Kind kind, int copies, const QString &name, const QString &path);
 bool IsResend(int64_t handOver);
 // The job is about to be sent to `printer`; returns the time noted (seconds since the epoch).
 int64_t Sent(int64_t handOver, const QString &printer);
-// The spooler took the document as job `jobId`: the copies count as printed.
+// The spooler took the document as job `jobId`: the copies count as printed,
+// in the records of today by the program's clock.
 void Accepted(int64_t handOver, int jobId);
 // The lists follow the outcome; nothing is left to do for this hand-over.
 void Done(int64_t handOver);
 
 // Writes the print record and the printers' count lines of an accepted
-// hand-over (SavePrintInfo), noting first how long the two files were, so
+// hand-over (SavePrintInfo) into the files of the day it was accepted on,
+// noting first how long the two files were, so
 // a restart can tell whether they got their lines. 0 records without a note.
 bool Record(int64_t handOver, const QString &pictureName, int copies);
 

@@ -25,9 +25,13 @@ QString PrinterCountLines()
 
 bool SavePrintInfo(const QString &pictureName, int copies)
 {
-    const std::lock_guard lock(print_record_cs);
     // Both files of one job belong to the same day, even at midnight.
-    const QString stamp = TodayStamp();
+    return SavePrintInfo(pictureName, copies, TodayStamp());
+}
+
+bool SavePrintInfo(const QString &pictureName, int copies, const QString &stamp)
+{
+    const std::lock_guard lock(print_record_cs);
     const bool recorded = Utf16File::AppendLine(PrintRecordFile(stamp), CountLine(PictureNumberKey(pictureName), copies));
     // The whole snapshot goes out in one write, so a crash never leaves half of it.
     const QString printers = PrinterCountLines();

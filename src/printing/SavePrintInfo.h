@@ -10,3 +10,6 @@
 // finishing together are written one after the other. False when a file
 // could not be written (nobody is told: the print itself went out).
 bool SavePrintInfo(const QString &pictureName, int copies);
+// The same into the files of the day `stamp` (yyyyMMdd): the day the spooler
+// accepted the job, when the record is written after midnight.
+bool SavePrintInfo(const QString &pictureName, int copies, const QString &stamp);

@@ -5,6 +5,7 @@
 #include "platform/FileMove.h"
 #include "platform/Pause.h"
 #include "platform/WorkerSet.h"
+#include "printing/DailyRecords.h"
 
 #include <algorithm>
 #include <chrono>
@@ -149,8 +150,10 @@ void PhotoArchive::Finish()
         m_running = false;
         return;
     }
-    // Numbering starts again with the next start of the program.
+    // Numbering starts again with the next start of the program, and the
+    // records of the days before no longer belong to the event.
     ForgetPictureNumbers();
+    StartNewEvent();
     m_finished = true;
     m_running = false;
 }

@@ -3,16 +3,15 @@
 // spooler freezes), starts again, and every photo and every ordered copy
 // reaches the spooler exactly once and is recorded exactly once.
 
-#include "desk/SysValues.h"
 #include "platform/Profile.h"
 #include "platform/Utf16File.h"
+#include "tests/app/KilledEvent.h"
 #include "tests/app/RunningProgram.h"
 #include "tests/support/PrivateCups.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QDate>
 #include <QFileInfo>
-#include <QHash>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTest>
@@ -27,10 +26,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString kPrinter = QStringLiteral("Photo-A");
+const QString &kPrinter = kEventPrinter;
 const QStringList kNewPhotos{QStringLiteral("1001.jpg"), QStringLiteral("1002.jpg"), QStringLiteral("1003.jpg")};
 // A photo printed once earlier today, with two more copies ordered.
-const QString kReprinted = QStringLiteral("1234");
+const QString &kReprinted = kEarlierPhoto;
 constexpr int kCopiesOrdered = 2;
 
 QString Today()
@@ -38,55 +37,16 @@ QString Today()
     return QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
 }
 
-void WritePhoto(const QString &path, Qt::GlobalColor colour)
-{
-    QImage photo(90, 60, QImage::Format_RGB32);
-    photo.fill(colour);
-    ASSERT_TRUE(photo.save(path));
-}
-
-// An event killed while it printed on Photo-A with automatic printing on:
-// photo 1234 printed once today, so the next start's recovery checks Photo-A
-// again and restarts automatic printing.
-void PrepareEventKilledOnPhotoA()
-{
-    for (const char *folder : {"Config/LOG", "Pic_P", "Pic_R", "Pic_S"})
-        fs::create_directories(folder);
-    WritePhoto(QStringLiteral("Pic_R/") + kReprinted + QStringLiteral(".jpg"), Qt::darkGreen);
-    ASSERT_TRUE(Utf16File::WriteText(("Config/" + Today() + ".vellora").toStdString(), kReprinted + QStringLiteral(":1;\n")));
-    ASSERT_TRUE(Utf16File::WriteText(("Config/" + Today() + "PT.vellora").toStdString(), kPrinter + QStringLiteral(":1;\n")));
-    for (const char *key : {"Action", "AutoPrint"})
-        WriteSysValue(QStringLiteral("System"), QString::fromUtf8(key), QStringLiteral("Start"));
-    WriteSysValue(QStringLiteral("System"), QStringLiteral("ChoosePrinter"), QStringLiteral("True"));
-}
-
 // That event with three composed photos waiting in Pic_P and two copies of
 // photo 1234 waiting in the reprint list.
 void PrepareKilledEvent()
 {
-    PrepareEventKilledOnPhotoA();
+    PrepareEventKilledOnPhotoA(Today());
     for (const QString &name : kNewPhotos)
         WritePhoto(QStringLiteral("Pic_P/") + name, Qt::darkCyan);
     ASSERT_TRUE(Utf16File::WriteText(("Config/" + Today() + "APT.vellora").toStdString(),
                                      QStringLiteral("0,") + kReprinted + QStringLiteral(":Pic_R/") + kReprinted + QStringLiteral(".jpg}") +
                                          QString::number(kCopiesOrdered) + QStringLiteral(";\n")));
-}
-
-// Copies the spooler received per job name, and jobs per job name.
-struct Received
-{
-    QHash<QString, int> copies;
-    QHash<QString, int> jobs;
-};
-
-Received ReceivedByName(const PrivateCups &cups)
-{
-    Received received;
-    for (const PrivateCups::ReceivedJob &job : cups.ReceivedJobs()) {
-        received.copies[job.title] += job.copies;
-        received.jobs[job.title] += 1;
-    }
-    return received;
 }
 
 // Lines of today's print record, as they are.
@@ -187,7 +147,7 @@ TEST(HandOverFrozenSpooler, EveryPhotoPrintedExactlyOnce)
     PrivateCups cups;
     ASSERT_TRUE(cups.Start());
     ASSERT_TRUE(cups.AddQueue(kPrinter));
-    PrepareEventKilledOnPhotoA();
+    PrepareEventKilledOnPhotoA(Today());
     QStringList names;
     for (int i = 0; i < 10; ++i) {
         names << QStringLiteral("20%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
@@ -315,7 +275,7 @@ TEST(HandOverFullDisk, PhotosWaitForRoomAndPrintOnceWithoutHalfLines)
     fs::create_directories(source);
 
     fs::current_path(event);
-    PrepareEventKilledOnPhotoA();
+    PrepareEventKilledOnPhotoA(Today());
     Profile::Write("Config/sys.ini", QStringLiteral("Photo_Source_folder"), QStringLiteral("Code"),
                    QString::fromStdString(source.string()));
     ASSERT_TRUE(Utf16File::WriteText("Config/All_the_same.vellora", QStringLiteral("152\n102\n")));

@@ -98,7 +98,7 @@ TEST(InfoFileMatch, AFileIsAppliedOnlyToThePhotoItWasMadeFor)
         if (c.printedRow)
             printed.push_back(PrintedRow(QStringLiteral("0003")));
 
-        const InfoMatch match = MatchInfoFile(QStringLiteral("0003"), c.file, printed, TodayStamp());
+        const InfoMatch match = MatchInfoFile(QStringLiteral("0003"), c.file, printed, {TodayStamp()});
         EXPECT_EQ(match.verdict, c.verdict);
         if (c.verdict == InfoVerdict::Apply) {
             EXPECT_EQ(match.rows, std::vector<int>{1});
@@ -113,7 +113,7 @@ TEST(InfoFileMatch, AnIdentityNeverReadsOutsideTheWorkingFolders)
     WritePhoto(QStringLiteral("0003.jpg"), Qt::darkGreen); // beside Pic_R, not in it
     PhotoIdentity outside = IdentityOf(QStringLiteral("0003.jpg"));
     outside.file = QStringLiteral("../0003.jpg");
-    EXPECT_EQ(MatchInfoFile(QStringLiteral("0003"), outside, {}, TodayStamp()).verdict, InfoVerdict::Gone);
+    EXPECT_EQ(MatchInfoFile(QStringLiteral("0003"), outside, {}, {TodayStamp()}).verdict, InfoVerdict::Gone);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/FileIo.h"
 #include "platform/Utf16File.h"
 #include "printing/DailyRecords.h"
+#include "printing/HandOver.h"
 #include "printing/SavePrintInfo.h"
 
 #include <QProcess>
@@ -74,7 +75,7 @@ TEST_F(RecordFiles, EveryJobAppendsItsRecordAndAPrinterSnapshotInUtf16WithBareLi
     EXPECT_EQ(Bytes(ReprintListFile(Day)), FileIo::ToUtf16Le(u"3,1234:Pic_R/1234.jpg}2;\n"));
 }
 
-TEST_F(RecordFiles, RestartOnTheSameDayRestoresCountsAndReprintsAndALaterDayNothing)
+TEST_F(RecordFiles, RestartWithinTheEventRestoresCountsAndReprintsAndALaterDayNothing)
 {
     SetPrinters({{QStringLiteral("Printer A"), 0}, {QStringLiteral("Printer B"), 0}});
     PrintJobDone(QStringLiteral("1234.jpg"), 1, 0);
@@ -105,15 +106,121 @@ TEST_F(RecordFiles, RestartOnTheSameDayRestoresCountsAndReprintsAndALaterDayNoth
     EXPECT_EQ(hints, QStringList({QStringLiteral("正在恢复已打印数量信息，请稍后。"),
                                   QStringLiteral("补打：鼠标左键点击要补打的照片，输入数量然后按回车键。")}));
 
+    // Past midnight the event goes on: the day before's records come back whole.
     SetDay(QDate(2024, 3, 6));
+    Restart(printedNames);
+    RestoreFromRecords(*printed, *reprints, [](const QString &) {});
+    EXPECT_EQ(Quantity(0), QStringLiteral("3"));
+    EXPECT_EQ(PrinterTable[0].printedCount, 2);
+    EXPECT_EQ(ReprintRows(), saved);
+    EXPECT_FALSE(std::filesystem::exists(ReprintListFile(QStringLiteral("20240306"))))
+        << "the list is saved to today's file once it changes, not emptied before";
+
+    // Two days on, the event is over.
+    SetDay(QDate(2024, 3, 8));
     Restart(printedNames);
     RestoreFromRecords(*printed, *reprints, [](const QString &) {});
     EXPECT_EQ(Quantity(0), QStringLiteral("0"));
     EXPECT_EQ(PrinterTable[0].printedCount, 0);
     EXPECT_EQ(reprints->RowCount(), 0);
     EXPECT_EQ(ReprintTotalCount, 0);
-    EXPECT_TRUE(std::filesystem::exists(ReprintListFile(Day))) << "the previous day's files stay";
-    EXPECT_EQ(Bytes(ReprintListFile(QStringLiteral("20240306"))), QByteArray()) << "today's are created empty";
+    EXPECT_TRUE(std::filesystem::exists(ReprintListFile(Day))) << "the earlier days' files stay";
+    EXPECT_EQ(Bytes(ReprintListFile(QStringLiteral("20240308"))), QByteArray()) << "today's are created empty";
+}
+
+// Just past midnight the state of the event is read from both of its days:
+// quantities add up over them, a printer's latest count wins, and the reprint
+// list and its hand-over marks come from the newest list file.
+TEST_F(RecordFiles, PastMidnightTheEventsDaysMakeItsState)
+{
+    const QString before = QStringLiteral("20240305");
+    const QString after = QStringLiteral("20240306");
+    const QString rowBefore = QStringLiteral("0,1234:Pic_R/1234.jpg}2;\nhandover,h4\n");
+    const QString rowAfter = QStringLiteral("0,5678:Pic_R/5678.jpg}1;\nhandover,h4 h5\n");
+    const struct
+    {
+        const char *what;
+        bool listSavedAfterMidnight;
+        bool newEventToday;
+        const char *quantity1234; // its records: 2 before midnight, 1 after
+        int countA;               // A:5 before midnight, A:6 after
+        int countB;               // B:3 before midnight only
+        const char *listedName;
+        QStringList marks;
+    } cases[] = {
+        {"list last saved before midnight", false, false, "3", 6, 3, "1234", {"h4"}},
+        {"list saved again after midnight", true, false, "3", 6, 3, "5678", {"h4", "h5"}},
+        {"a new event started today", true, true, "1", 6, 0, "5678", {"h4", "h5"}},
+    };
+    SetPrinters({{QStringLiteral("A"), 0}, {QStringLiteral("B"), 0}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("Config");
+        std::filesystem::create_directories("Config");
+        SetDay(QDate(2024, 3, 6));
+        WriteUtf16(PrintRecordFile(before), QStringLiteral("1234:2;\n"));
+        WriteUtf16(PrintRecordFile(after), QStringLiteral("1234:1;\n"));
+        WriteUtf16(PrinterCountFile(before), QStringLiteral("A:5;\nB:3;\n"));
+        WriteUtf16(PrinterCountFile(after), QStringLiteral("A:6;\n"));
+        WriteUtf16(ReprintListFile(before), rowBefore);
+        if (c.listSavedAfterMidnight)
+            WriteUtf16(ReprintListFile(after), rowAfter);
+        if (c.newEventToday)
+            StartNewEvent();
+
+        EXPECT_EQ(ReprintHandOverMarks(), c.marks);
+        Restart({QStringLiteral("1234"), QStringLiteral("5678")});
+        RestoreFromRecords(*printed, *reprints, [](const QString &) {});
+        EXPECT_EQ(Quantity(0), QString::fromLatin1(c.quantity1234));
+        EXPECT_EQ(PrinterTable[0].printedCount, c.countA);
+        EXPECT_EQ(PrinterTable[1].printedCount, c.countB);
+        ASSERT_EQ(reprints->RowCount(), 1);
+        EXPECT_EQ(ReprintRows()[0].name, QString::fromLatin1(c.listedName));
+    }
+}
+
+// A job's record lines go to the day the spooler accepted it, whether the
+// record follows within the run just past midnight or at a restart after it;
+// a journal that did not note the day records under today.
+TEST_F(RecordFiles, AJobIsRecordedOnTheDayTheSpoolerAcceptedIt)
+{
+    const auto at = [](int day, const QTime &time) {
+        const QDateTime now(QDate(2024, 3, day), time);
+        Clock::Fix([now] { return now; });
+    };
+    const QString before = QStringLiteral("20240305");
+    const QString after = QStringLiteral("20240306");
+    SetPrinters({{QStringLiteral("A"), 0}});
+
+    at(5, QTime(23, 59, 59));
+    const int64_t acrossMidnight = HandOver::Open(HandOver::Kind::NewPhoto, 1, QStringLiteral("1001.jpg"),
+                                                  QStringLiteral("Pic_R/1001.jpg"));
+    HandOver::Sent(acrossMidnight, QStringLiteral("A"));
+    HandOver::Accepted(acrossMidnight, 41);
+    at(6, QTime(0, 0, 1));
+    PrinterTable[0].printedCount += 1;
+    ASSERT_TRUE(HandOver::Record(acrossMidnight, QStringLiteral("1001.jpg"), 1));
+    HandOver::Done(acrossMidnight);
+
+    // Accepted, then the crash before its record; the restart comes after midnight.
+    at(5, QTime(23, 59, 58));
+    const int64_t crashed = HandOver::Open(HandOver::Kind::NewPhoto, 1, QStringLiteral("1002.jpg"),
+                                           QStringLiteral("Pic_R/1002.jpg"));
+    HandOver::Sent(crashed, QStringLiteral("A"));
+    HandOver::Accepted(crashed, 42);
+    at(6, QTime(0, 0, 30));
+    HandOver::Recover();
+    HandOver::FinishRecovery();
+
+    EXPECT_EQ(Bytes(PrintRecordFile(before)), FileIo::ToUtf16Le(u"1001:1;\n1002:1;\n"));
+    EXPECT_EQ(Bytes(PrinterCountFile(before)), FileIo::ToUtf16Le(u"A:1;\nA:2;\n"));
+    EXPECT_FALSE(std::filesystem::exists(PrintRecordFile(after)));
+
+    WriteUtf16(HandOver::JournalFile(), QStringLiteral("open\t90\tphoto\t1\t1003.jpg\tPic_R/1003.jpg\n"
+                                                       "sent\t90\tA\t0\naccepted\t90\t43\n"));
+    HandOver::Recover();
+    HandOver::FinishRecovery();
+    EXPECT_EQ(Bytes(PrintRecordFile(after)), FileIo::ToUtf16Le(u"1003:1;\n"));
 }
 
 TEST_F(RecordFiles, RestoreSplitsLinesAsTheyWereWrittenAndSkipsBrokenOnes)

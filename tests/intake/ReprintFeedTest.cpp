@@ -308,7 +308,8 @@ TEST_F(Feeds, BacklogHoldsAutomaticReprintUntilTheListIsEmptyButNotPhoneOrders)
     tick();
     EXPECT_TRUE(ReprintBacklogLow);
     EXPECT_TRUE(QTest::qWaitFor([] { return ReprintTotalCount == 2; }, 3000));
-    EXPECT_FALSE(fs::exists("auto/1234.vellora"));
+    // The file goes once its row is saved, a moment after the count grew.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !fs::exists("auto/1234.vellora"); }, 3000));
     EXPECT_EQ(ReprintRows(), QStringList{"0,1234,2"});
     AutoPrintRunning = false;
 }

@@ -1,6 +1,7 @@
 #include "settings/PhotoArchive.h"
 
 #include "platform/Pause.h"
+#include "printing/DailyRecords.h"
 #include "tests/settings/ArchiveScene.h"
 #include "tests/support/OtherFileSystem.h"
 
@@ -106,6 +107,8 @@ TEST(PhotoArchive, MovesThePhotosIntoTheDayFolderAndForgetsTheNumbers)
     EXPECT_TRUE(FilesBelow("Pic_P").empty());
     EXPECT_TRUE(FilesBelow("Pic_R").empty());
     EXPECT_FALSE(fs::exists("Config/PictureNumber.ini"));
+    // The day before no longer holds the event's records.
+    EXPECT_EQ(EventDayStamps(), QStringList{QStringLiteral("20190605")});
 }
 
 TEST(PhotoArchive, AThousandPhotosArriveOnceEach)
@@ -284,4 +287,5 @@ TEST(PhotoArchive, AnArchiveGoingAwayStopsItsWorkersPromptlyAndLosesNothing)
     EXPECT_LT(moved, 20u) << "the run was cut short";
     EXPECT_EQ(moved + FilesBelow("Pic_S").size(), 20u) << "every photo is in one place or the other";
     EXPECT_TRUE(fs::exists("Config/PictureNumber.ini")) << "numbers stay while photos wait in the working folders";
+    EXPECT_FALSE(fs::exists(EventStartFile())) << "the event goes on while its photos wait";
 }
