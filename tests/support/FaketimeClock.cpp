@@ -40,10 +40,16 @@ QStringList FaketimeClock::Environment() const
 {
     if (!Installed())
         return {};
-    return {QStringLiteral("LD_PRELOAD=") + Library,
-            QStringLiteral("FAKETIME_TIMESTAMP_FILE=") + QString::fromStdString(m_file.string()),
-            // Read at every reading of the time: a change reaches every program at once.
-            QStringLiteral("FAKETIME_NO_CACHE=1"), QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC=1")};
+    QStringList environment{QStringLiteral("LD_PRELOAD=") + Library,
+                            QStringLiteral("FAKETIME_TIMESTAMP_FILE=") + QString::fromStdString(m_file.string()),
+                            // Read at every reading of the time: a change reaches every program at once.
+                            QStringLiteral("FAKETIME_NO_CACHE=1"), QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC=1")};
+#if defined(__SANITIZE_ADDRESS__)
+    // The preloaded library comes before the sanitizer's runtime, which it leaves alone.
+    environment.append(QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS")
+                       + QStringLiteral(":verify_asan_link_order=0"));
+#endif
+    return environment;
 }
 
 bool FaketimeClock::Installed()
