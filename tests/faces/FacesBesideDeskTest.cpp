@@ -10,6 +10,7 @@
 #include "platform/Utf16File.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FaketimeClock.h"
+#include "tests/support/OwnTempFolder.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <string>
 #include <filesystem>
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +42,8 @@ class FacesBesideDesk : public PrintingWindow
 protected:
     void SetUp() override
     {
+        // Tests running at the same time each find their own tool.
+        m_tmpdir.emplace(m_folder.Path());
         PrintingWindow::SetUp();
         fs::create_directory("info");
         Utf16File::WriteText("Config/AutoAddPrintInfo.vellora", QDir::currentPath() + QStringLiteral("/info\n0\n0\n-1"));
@@ -49,6 +53,7 @@ protected:
     {
         StopTool();
         PrintingWindow::TearDown();
+        m_tmpdir.reset();
     }
 
     // `environment` adds "NAME=value" lines to the tool's.
@@ -100,6 +105,7 @@ protected:
         return jobs.join(u' ').toStdString();
     }
 
+    std::optional<OwnTempFolder> m_tmpdir;
     QProcess m_tool;
 };
 

@@ -15,8 +15,7 @@
 void PhoneDesk::SetUp()
 {
     // Companion sockets lie in the temporary folder: this test's own.
-    m_tmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QByteArray::fromStdString(m_folder.Path().string()));
+    m_tmpdir.emplace(m_folder.Path());
     PrintingWindow::SetUp();
     const QDateTime noon(QDate(2024, 3, 5), QTime(12, 0));
     Clock::Fix([noon] { return noon; });
@@ -29,10 +28,7 @@ void PhoneDesk::TearDown()
 {
     PrintingWindow::TearDown();
     Clock::Reset();
-    if (m_tmpdir.isEmpty())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", m_tmpdir);
+    m_tmpdir.reset();
 }
 
 void PhoneDesk::PutPrinted(const QString &name, int number)

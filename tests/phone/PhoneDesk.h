@@ -1,10 +1,12 @@
 #pragma once
 
 #include "tests/intake/PrintingWindow.h"
+#include "tests/support/OwnTempFolder.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 // The desk over a private CUPS daemon and the phone companion beside it, in
 // one program folder ("phone" its order folder, set as the desk's phone
@@ -20,5 +22,5 @@ protected:
     // The jobs the daemon received, as "TITLExCOPIES".
     QStringList Jobs() const;
 
-    QByteArray m_tmpdir;
+    std::optional<OwnTempFolder> m_tmpdir;
 };
