@@ -1,12 +1,10 @@
 #include "faces/CountRecord.h"
 
 #include "platform/FileIo.h"
-#include "platform/FileNameText.h"
 
 #include <QStringList>
 
 #include <algorithm>
-#include <chrono>
 
 namespace fs = std::filesystem;
 
@@ -14,10 +12,18 @@ namespace {
 
 QString LineOf(const CountedPhoto &photo)
 {
-    return QStringList{photo.key.name, QString::number(photo.key.size), QString::number(photo.key.modifiedSeconds),
+    return QStringList{photo.key.name, QString::number(photo.key.size), photo.key.head,
                        QString::number(photo.people), photo.countedAt.toString(Qt::ISODate)}
                .join(u'\t')
         + u'\n';
+}
+
+// A digest as IdentifyPhoto writes it: SHA-1 in hexadecimal. Earlier lines
+// hold a file time there, in decimal seconds.
+bool IsDigest(const QString &text)
+{
+    constexpr qsizetype DigestLength = 40;
+    return text.size() == DigestLength;
 }
 
 std::optional<CountedPhoto> PhotoOf(const QString &line)
@@ -26,32 +32,28 @@ std::optional<CountedPhoto> PhotoOf(const QString &line)
     if (fields.size() != 5)
         return std::nullopt;
     bool sizeOk = false, timeOk = false, peopleOk = false;
-    CountedPhoto photo{{fields[0], fields[1].toLongLong(&sizeOk), fields[2].toLongLong(&timeOk)},
+    const bool digest = IsDigest(fields[2]);
+    if (!digest)
+        fields[2].toLongLong(&timeOk);
+    CountedPhoto photo{{fields[0], fields[1].toLongLong(&sizeOk), digest ? fields[2] : QString()},
                        fields[3].toInt(&peopleOk),
                        QDateTime::fromString(fields[4], Qt::ISODate)};
-    if (!sizeOk || !timeOk || !peopleOk || photo.key.name.isEmpty())
+    if (!sizeOk || !(digest || timeOk) || !peopleOk || photo.key.name.isEmpty())
         return std::nullopt;
     return photo;
 }
 
 } // namespace
 
-std::optional<PhotoKey> KeyOf(const fs::path &photo)
+PhotoKey KeyOf(const PhotoIdentity &photo)
 {
-    std::error_code error;
-    const auto size = fs::file_size(photo, error);
-    if (error)
-        return std::nullopt;
-    const auto modified = fs::last_write_time(photo, error);
-    if (error)
-        return std::nullopt;
-    return PhotoKey{FileNameText(photo.filename()), static_cast<std::int64_t>(size), SecondsSinceEpoch(modified)};
+    return {photo.file, photo.size, photo.head};
 }
 
-std::int64_t SecondsSinceEpoch(fs::file_time_type time)
+std::optional<PhotoKey> KeyOf(const fs::path &photo)
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(time).time_since_epoch())
-        .count();
+    const std::optional<PhotoIdentity> identity = IdentifyPhoto(photo, QDate());
+    return identity ? std::optional(KeyOf(*identity)) : std::nullopt;
 }
 
 CountRecord::CountRecord(fs::path file)
@@ -63,7 +65,10 @@ CountRecord::CountRecord(fs::path file)
     // A line cut short by a crash is not a photo; it is counted again.
     for (const QString &line : QString::fromUtf8(contents->bytes).split(u'\n')) {
         if (const std::optional<CountedPhoto> photo = PhotoOf(line)) {
-            m_keys.insert(photo->key);
+            if (photo->key.head.isEmpty())
+                m_earlier.emplace(photo->key.name, photo->key.size);
+            else
+                m_keys.insert(photo->key);
             m_photos.push_back(*photo);
         }
     }
@@ -77,7 +82,7 @@ fs::path CountRecord::FileIn(const fs::path &programFolder)
 bool CountRecord::Has(const PhotoKey &key) const
 {
     const std::lock_guard lock(m_mutex);
-    return m_keys.contains(key);
+    return m_keys.contains(key) || m_earlier.contains({key.name, key.size});
 }
 
 bool CountRecord::Add(const CountedPhoto &photo)

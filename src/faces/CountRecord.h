@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PhotoIdentity.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -9,28 +11,29 @@
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
-// One printed photo as the tool knows it: its file name in Pic_R, size and
-// modification time. A photo of the same name printed on another day (after
-// the archive emptied Pic_R) is another photo.
+// One printed photo as the tool knows it: its file name in Pic_R and its
+// content, its size and a digest of its first bytes (as PhotoIdentity reads
+// them). A photo of the same name printed on another day (after the archive
+// emptied Pic_R) is another photo. No file time is part of it: those move
+// with clock corrections, and the tool's clock may differ from the desk's.
 struct PhotoKey
 {
     QString name;
     std::int64_t size = 0;
-    std::int64_t modifiedSeconds = 0;
+    QString head; // empty for a photo counted by an earlier version of the tool
 
     bool operator==(const PhotoKey &) const = default;
     bool operator<(const PhotoKey &other) const
     {
-        return std::tie(name, size, modifiedSeconds) < std::tie(other.name, other.size, other.modifiedSeconds);
+        return std::tie(name, size, head) < std::tie(other.name, other.size, other.head);
     }
 };
 
+PhotoKey KeyOf(const PhotoIdentity &photo);
 std::optional<PhotoKey> KeyOf(const std::filesystem::path &photo);
-
-// A file time as whole seconds since 1970.
-std::int64_t SecondsSinceEpoch(std::filesystem::file_time_type time);
 
 struct CountedPhoto
 {
@@ -40,9 +43,10 @@ struct CountedPhoto
 };
 
 // The photos counted so far, kept in a text file of the program folder
-// ("Config/FaceCounts.txt", one UTF-8 line per photo: name, size, time,
-// count, when counted; tab-separated), so a photo is counted once, also
-// across restarts. A line reaches the file with one write before Add
+// ("Config/FaceCounts.txt", one UTF-8 line per photo: name, size, head
+// digest, count, when counted; tab-separated), so a photo is counted once,
+// also across restarts. Lines of an earlier version hold the photo's file
+// time instead of its digest; such a photo is known by its name and size. A line reaches the file with one write before Add
 // returns (FileIo::Append). Thread-safe.
 class CountRecord final
 {
@@ -62,5 +66,6 @@ private:
     std::filesystem::path m_file;
     mutable std::mutex m_mutex;
     std::set<PhotoKey> m_keys;
+    std::set<std::pair<QString, std::int64_t>> m_earlier; // name and size of lines without a digest
     std::vector<CountedPhoto> m_photos;
 };

@@ -4,6 +4,7 @@
 #include "faces/FaceDetector.h"
 #include "faces/PeopleCount.h"
 #include "platform/Clock.h"
+#include "platform/EventDays.h"
 #include "platform/FileNameText.h"
 #include "platform/PhotoIdentity.h"
 
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -25,28 +27,32 @@ bool IsJpegName(const fs::path &file)
     return extension == QStringLiteral(".jpg") || extension == QStringLiteral(".jpeg");
 }
 
-// Photos of Pic_R printed today (their file dates from their composition),
-// oldest first: a first start in a folder of earlier days counts nothing of
-// those days.
-std::vector<fs::path> TodaysPhotos(const fs::path &printed)
+// A photo of the event still in Pic_R, and the record day it was printed on.
+struct EventFile
 {
-    std::vector<std::pair<fs::file_time_type, fs::path>> photos;
-    const QDate today = Clock::Now().date();
+    fs::path file;
+    QDate day;
+};
+
+// The photos of Pic_R that the event's print records name, in the order the
+// desk printed them. The records decide, not the files' dates: a photo
+// printed at 23:59 belongs to the event after midnight too, a photo of an
+// earlier event left in the folder does not, and a clock set right in the
+// middle of the event changes nothing.
+std::vector<EventFile> EventFiles(const fs::path &programFolder, const fs::path &printed)
+{
+    std::map<QString, fs::path> files; // the desk's name for each photo -> its file
     std::error_code error;
     for (const fs::directory_entry &entry : fs::directory_iterator(printed, error)) {
-        if (!entry.is_regular_file(error) || !IsJpegName(entry.path()))
-            continue;
-        const fs::file_time_type modified = entry.last_write_time(error);
-        if (error)
-            continue;
-        if (QDateTime::fromSecsSinceEpoch(SecondsSinceEpoch(modified)).date() == today)
-            photos.emplace_back(modified, entry.path());
+        if (entry.is_regular_file(error) && IsJpegName(entry.path()))
+            files.emplace(PictureNumberKey(FileNameText(entry.path().filename())), entry.path());
     }
-    std::sort(photos.begin(), photos.end());
-    std::vector<fs::path> paths;
-    for (auto &photo : photos)
-        paths.push_back(std::move(photo.second));
-    return paths;
+    std::vector<EventFile> photos;
+    for (const EventPhoto &photo : EventPrintedPhotos(programFolder)) {
+        if (const auto file = files.find(photo.name); file != files.end())
+            photos.push_back({file->second, photo.day});
+    }
+    return photos;
 }
 
 // The desk takes the photo's name as the info file's name up to its first ".".
@@ -91,19 +97,34 @@ int FaceWatch::Pass()
     }
     FinishStaged(folders);
     int counted = 0;
-    for (const fs::path &photo : TodaysPhotos(folders.printed)) {
+    for (const EventFile &photo : EventFiles(m_program, folders.printed)) {
         if (WorkerStopRequested())
             break;
-        const std::optional<PhotoKey> key = KeyOf(photo);
+        const std::optional<PhotoKey> key = KeyFor(photo.file);
         if (!key || m_record.Has(*key))
             continue;
-        if (CountPhoto(photo, *key, folders)) {
+        if (CountPhoto(photo.file, photo.day, *key, folders)) {
             ++counted;
             Publish(folders, {});
         }
     }
     Publish(folders, {});
     return counted;
+}
+
+std::optional<PhotoKey> FaceWatch::KeyFor(const fs::path &photo)
+{
+    // Reading a photo's first bytes for every photo of the event on every
+    // pass would cost; a file whose stamp is unchanged keeps its key.
+    const std::optional<FileIo::Stamp> stamp = FileIo::StampOf(photo);
+    if (!stamp)
+        return std::nullopt;
+    if (const auto known = m_keys.find(photo); known != m_keys.end() && known->second.first == *stamp)
+        return known->second.second;
+    const std::optional<PhotoKey> key = KeyOf(photo);
+    if (key)
+        m_keys.insert_or_assign(photo, std::pair(*stamp, *key));
+    return key;
 }
 
 void FaceWatch::FinishStaged(const DeskFolders &folders)
@@ -114,7 +135,7 @@ void FaceWatch::FinishStaged(const DeskFolders &folders)
         if (!name.ends_with(StagedSuffix))
             continue;
         const fs::path photo = folders.printed / name.substr(0, name.size() - std::strlen(StagedSuffix));
-        const std::optional<PhotoKey> key = KeyOf(photo);
+        const std::optional<PhotoKey> key = KeyFor(photo);
         std::error_code ignored;
         if (key && m_record.Has(*key))
             fs::rename(entry.path(), InfoFileFor(folders.infoFolder, photo), ignored);
@@ -123,24 +144,31 @@ void FaceWatch::FinishStaged(const DeskFolders &folders)
     }
 }
 
-bool FaceWatch::CountPhoto(const fs::path &photo, const PhotoKey &key, const DeskFolders &folders)
+bool FaceWatch::CountPhoto(const fs::path &photo, const QDate &day, const PhotoKey &key, const DeskFolders &folders)
 {
     const PhotoWindow &window = WindowFor(folders.frameFile);
     const std::optional<int> counted = CountPeople(photo, window, *m_detector);
     // A photo that cannot be decoded whole may still be arriving: it is
-    // looked at again. One that stays so has nobody to count; the desk's
-    // rules then give it the minimum, as a photo without faces.
-    if (!counted && Clock::Now().toSecsSinceEpoch() - key.modifiedSeconds < UnreadableGraceSeconds)
-        return false;
+    // looked at again. One that stays so (its content unchanged for a
+    // minute of the program's clock) has nobody to count; the desk's rules
+    // then give it the minimum, as a photo without faces.
+    if (!counted) {
+        const QDateTime now = Clock::Now();
+        const QDateTime since = m_unreadable.try_emplace(key, now).first->second;
+        if (since.secsTo(now) < UnreadableGraceSeconds)
+            return false;
+    }
     const int people = counted.value_or(0);
     const fs::path staged = StagedFileFor(folders.infoFolder, photo);
     // The photo's identity goes with its count: the desk applies the count to
-    // this photo only, never to a later one that takes its name.
-    const std::optional<PhotoIdentity> identity = IdentifyPhoto(photo, Clock::Now().date());
+    // this photo only, never to a later one that takes its name. It names the
+    // record day the photo was printed on, which after midnight is the day before.
+    const std::optional<PhotoIdentity> identity = IdentifyPhoto(photo, day);
     if (!FileIo::Replace(staged, FileIo::ToUtf16Le(InfoFileTextOf(identity, people))))
         return false; // tried again on the next pass
     if (!m_record.Add({key, people, Clock::Now()}))
         return false; // the staged file is dropped and the photo counted again
+    m_unreadable.erase(key);
     std::error_code error;
     fs::rename(staged, InfoFileFor(folders.infoFolder, photo), error);
     return true;

@@ -12,9 +12,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class FaceDetector;
@@ -29,8 +31,9 @@ struct WatchStatus
     QDateTime deskMessageAt;          // when the desk's message last came; null when never
 };
 
-// Watches the desk's printed photos (Pic_R) and writes for each photo
-// printed today that it has not counted yet the info file NAME.vellora
+// Watches the desk's printed photos (Pic_R) and writes for each photo of the
+// event (named in its print records, today's and the day before's) that it
+// has not counted yet the info file NAME.vellora
 // (UTF-16LE: the photo's identity lines, then the number of people on the
 // last line; see InfoFileTextOf) into the automatic-reprint
 // folder the desk's settings name. Each photo is counted once, across
@@ -61,7 +64,9 @@ public:
 private:
     void FinishStaged(const DeskFolders &folders);
     // True when the photo is counted and entered.
-    bool CountPhoto(const std::filesystem::path &photo, const PhotoKey &key, const DeskFolders &folders);
+    bool CountPhoto(const std::filesystem::path &photo, const QDate &day, const PhotoKey &key,
+                    const DeskFolders &folders);
+    std::optional<PhotoKey> KeyFor(const std::filesystem::path &photo);
     const PhotoWindow &WindowFor(const std::filesystem::path &frameFile);
     void Publish(const DeskFolders &folders, const QString &problem);
 
@@ -69,6 +74,10 @@ private:
     std::chrono::milliseconds m_interval;
     CountRecord m_record;
     std::unique_ptr<FaceDetector> m_detector; // made and used by the passes only
+    // Also the passes' own: the photos' keys by file, and since when each
+    // unreadable photo has stayed so.
+    std::map<std::filesystem::path, std::pair<FileIo::Stamp, PhotoKey>> m_keys;
+    std::map<PhotoKey, QDateTime> m_unreadable;
 
     // The frame template's window, kept while its file is unchanged.
     std::filesystem::path m_windowFile;

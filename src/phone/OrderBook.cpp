@@ -1,6 +1,5 @@
 #include "phone/OrderBook.h"
 
-#include "platform/Clock.h"
 #include "platform/OrderAnswer.h"
 #include "platform/PhotoIdentity.h"
 #include "platform/Utf16File.h"
@@ -39,8 +38,8 @@ OrderBook::OrderBook(std::function<QString()> folder, QObject *parent)
 {
 }
 
-std::optional<OrderBook::Order> OrderBook::Place(const QString &name, const std::filesystem::path &photo, int copies,
-                                                 const QString &token)
+std::optional<OrderBook::Order> OrderBook::Place(const QString &name, const std::filesystem::path &photo,
+                                                 const QDate &day, int copies, const QString &token)
 {
     const QString folder = m_folder();
     if (folder.isEmpty())
@@ -63,7 +62,7 @@ std::optional<OrderBook::Order> OrderBook::Place(const QString &name, const std:
     // The desk takes the number on the file's last line and checks the photo
     // it prints against the identity above it. A photo that cannot be read
     // now is ordered by its name alone, as earlier companions did.
-    const std::optional<PhotoIdentity> identity = IdentifyPhoto(photo, Clock::Now().date());
+    const std::optional<PhotoIdentity> identity = IdentifyPhoto(photo, day);
     const bool written =
         !std::filesystem::exists(file) && Utf16File::WriteText(file, InfoFileTextOf(identity, copies));
     {

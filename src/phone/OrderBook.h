@@ -44,12 +44,13 @@ public:
     // `folder()` gives the phone reprint folder as it is set now.
     explicit OrderBook(std::function<QString()> folder, QObject *parent = nullptr);
 
-    // Writes the order's file for the photo `name` whose file is `photo`
-    // (its identity is read now), written beside and renamed into place;
+    // Writes the order's file for the photo `name` whose file is `photo`,
+    // printed on the record day `day` (its identity is read now and names
+    // that day, which may be the day before), written beside and renamed into place;
     // nothing when no folder is set or the file could not be written. The
     // same token (the page makes one per order) gives back the first order
     // instead of writing another file, so a resent order counts once.
-    std::optional<Order> Place(const QString &name, const std::filesystem::path &photo, int copies,
+    std::optional<Order> Place(const QString &name, const std::filesystem::path &photo, const QDate &day, int copies,
                                const QString &token);
     // The order with that id, its state looked at now.
     std::optional<Order> Find(const QString &id);

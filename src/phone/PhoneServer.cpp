@@ -286,7 +286,7 @@ void PhoneServer::OnOrder(const httplib::Request &request, httplib::Response &re
     const std::optional<PrintedPhotos::Photo> photo = m_photos.Find(Param(request, "name"));
     if (!photo)
         return Refuse(response, 404, Text::NotPrinted);
-    const std::optional<OrderBook::Order> order = m_orders.Place(photo->name, photo->file, copies, token);
+    const std::optional<OrderBook::Order> order = m_orders.Place(photo->name, photo->file, photo->day, copies, token);
     if (!order)
         return Refuse(response, 503, Text::NoOrders);
     Reply(response, 200, OrderJson(*order));

@@ -2,12 +2,11 @@
 
 #include "compose/PictureNumber.h"
 #include "platform/DecimalText.h"
-#include "platform/Utf16File.h"
-#include "printing/DailyRecords.h"
+#include "platform/EventDays.h"
 
 #include <QDir>
 
-#include <set>
+#include <map>
 
 namespace {
 
@@ -55,29 +54,27 @@ std::shared_ptr<const PrintedPhotos::Photos> PrintedPhotos::Current()
     const std::lock_guard lock(m_lock);
     const auto now = std::chrono::steady_clock::now();
     if (!m_photos || now - m_readAt >= FreshFor) {
-        m_photos = std::make_shared<const Photos>(ReadToday());
+        m_photos = std::make_shared<const Photos>(ReadEvent());
         m_readAt = now;
     }
     return m_photos;
 }
 
-PrintedPhotos::Photos PrintedPhotos::ReadToday()
+PrintedPhotos::Photos PrintedPhotos::ReadEvent()
 {
-    std::set<QString> printed;
-    for (const QString &line : Utf16File::ReadLines(PrintRecordFile(TodayStamp())).value_or(QStringList())) {
-        const CountRecord record = ParseCountLine(line);
-        if (!record.name.isEmpty())
-            printed.insert(record.name);
-    }
+    std::map<QString, QDate> printed;
+    for (const EventPhoto &photo : EventPrintedPhotos())
+        printed.emplace(photo.name, photo.day);
     Photos photos;
     const QFileInfoList files = QDir(QStringLiteral("Pic_R")).entryInfoList(QDir::Files, QDir::Name);
     for (const QFileInfo &file : files) {
         const QString name = PictureNumberKey(file.fileName());
         // A name that starts with "." is kept whole by the desk, so it would
         // not survive as the first part of an order's file name.
-        if (name.startsWith(QLatin1Char('.')) || !printed.count(name) || photos.count(name))
+        const auto day = printed.find(name);
+        if (name.startsWith(QLatin1Char('.')) || day == printed.end() || photos.count(name))
             continue;
-        photos.emplace(name, Photo{name, file.filesystemFilePath()});
+        photos.emplace(name, Photo{name, file.filesystemFilePath(), day->second});
     }
     return photos;
 }

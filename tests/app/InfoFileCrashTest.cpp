@@ -219,7 +219,7 @@ TEST_P(PhoneOrderCrash, TheOrderedCopiesArePrintedExactlyOnce)
     SystemSettings::SavePhoneReprintFolder(QStringLiteral("phone"));
     OrderBook orders([] { return QStringLiteral("phone"); });
     const std::optional<OrderBook::Order> order =
-        orders.Place(kPhoto, ("Pic_R/" + kPhoto + ".jpg").toStdString(), kCopiesOrdered, QStringLiteral("a1b2c3d4e5f6a7b8c9d0"));
+        orders.Place(kPhoto, ("Pic_R/" + kPhoto + ".jpg").toStdString(), QDate::currentDate(), kCopiesOrdered, QStringLiteral("a1b2c3d4e5f6a7b8c9d0"));
     ASSERT_TRUE(order);
     const fs::path file = fs::path("phone") / (kPhoto + QLatin1Char('.') + order->id + QStringLiteral(".vellora")).toStdString();
     ASSERT_TRUE(fs::exists(file));

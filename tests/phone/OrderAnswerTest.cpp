@@ -45,7 +45,8 @@ protected:
     OrderBook::Order Order(int copies)
     {
         const std::optional<OrderBook::Order> order =
-            orders.Place(QStringLiteral("0003"), "Pic_R/0003.jpg", copies, QStringLiteral("token%1abcdefghijkl").arg(copies));
+            orders.Place(QStringLiteral("0003"), "Pic_R/0003.jpg", QDate::currentDate(), copies,
+                         QStringLiteral("token%1abcdefghijkl").arg(copies));
         EXPECT_TRUE(order);
         return order.value_or(OrderBook::Order());
     }

@@ -42,8 +42,7 @@ QString PhoneCompanion::OrderState(int row) const
 void PhoneDesk::SetUp()
 {
     // Companion sockets lie in the temporary folder: this test's own.
-    m_tmpdir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QByteArray::fromStdString(m_folder.Path().string()));
+    m_tmpdir.emplace(m_folder.Path());
     PrintingWindow::SetUp();
     // The day is fixed; the time runs from its noon, so new photos settle and are taken.
     const QDateTime noon(QDate(2024, 3, 5), QTime(12, 0));
@@ -59,10 +58,7 @@ void PhoneDesk::TearDown()
     PrintingWindow::TearDown();
     m_companion.reset();
     Clock::Reset();
-    if (m_tmpdir.isEmpty())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", m_tmpdir);
+    m_tmpdir.reset();
 }
 
 void PhoneDesk::StartCompanion()

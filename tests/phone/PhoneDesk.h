@@ -6,12 +6,13 @@
 #include "phone/ui/PhoneWindow.h"
 #include "platform/CompanionListener.h"
 #include "tests/intake/PrintingWindow.h"
+#include "tests/support/OwnTempFolder.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class WebBrowser;
 
@@ -55,6 +56,6 @@ protected:
     // What the guest's page says about the last order.
     static QString PageMessage(WebBrowser &phone);
 
-    QByteArray m_tmpdir;
+    std::optional<OwnTempFolder> m_tmpdir;
     std::unique_ptr<PhoneCompanion> m_companion;
 };

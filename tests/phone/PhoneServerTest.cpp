@@ -4,6 +4,8 @@
 #include "compose/PictureNumber.h"
 #include "intake/ReprintRecords.h"
 #include "phone/PhoneSettings.h"
+#include "platform/Clock.h"
+#include "platform/EventDays.h"
 #include "platform/PhotoIdentity.h"
 #include "platform/Utf16File.h"
 
@@ -201,6 +203,44 @@ TEST_F(PhoneServerTest, AGuestFindsThePhotoByTheNameOrTheNumberPrintedOnIt)
         EXPECT_EQ(answer.status, 200);
         EXPECT_EQ(Json(answer).value(QStringLiteral("name")).toString(), QString::fromUtf8(c.found));
         EXPECT_EQ(Json(answer).value(QStringLiteral("maxCopies")).toInt(), 5);
+    }
+}
+
+// An event runs past midnight: at 00:05 a guest finds and orders the photo
+// printed at 23:55, and the order names the day its record was written on.
+// A photo of the day before that belongs to an earlier event.
+TEST_F(PhoneServerTest, AfterMidnightTheEventsPhotosOfTheDayBeforeAreFoundAndOrdered)
+{
+    const QDate today(2024, 3, 6);
+    const QDateTime fiveAfterMidnight(today, QTime(0, 5));
+    Clock::Fix([fiveAfterMidnight] { return fiveAfterMidnight; });
+    const struct
+    {
+        const char *name;
+        QDate recorded;
+        int status; // of its search and of its order
+    } cases[] = {
+        {"3001", today.addDays(-1), 200},
+        {"3002", today, 200},
+        {"2999", today.addDays(-2), 404},
+    };
+    for (const auto &c : cases) {
+        PutPhoto(QString::fromUtf8(c.name), 400, 300, false);
+        ASSERT_TRUE(Utf16File::AppendLine(PrintRecordFile(DayStamp(c.recorded)), QString::fromUtf8(c.name) + ":1;"));
+    }
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Get(At("find?q=" + std::string(c.name))).status, c.status);
+        const HttpAnswer order = Post(At("order"), OrderBody(c.name, "2", Token(std::stoi(c.name))));
+        ASSERT_EQ(order.status, c.status);
+        if (c.status != 200)
+            continue;
+        const QString file = QStringLiteral("phone/%1.%2.vellora")
+                                 .arg(QString::fromUtf8(c.name), Json(order).value(QStringLiteral("id")).toString());
+        const InfoFileText parsed = ParseInfoFileText(Utf16File::ReadText(file.toStdString()).value_or(QString()));
+        ASSERT_TRUE(parsed.photo);
+        EXPECT_EQ(parsed.photo->day, DayStamp(c.recorded));
+        EXPECT_EQ(parsed.count, 2);
     }
 }
 

@@ -4,59 +4,19 @@
 #include "settings/SystemSettings.h"
 #include "tests/app/RunningProgram.h"
 #include "tests/phone/HttpProbe.h"
+#include "tests/phone/PhoneProgram.h"
 #include "tests/support/ProgramFolder.h"
 
 #include <QDir>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <set>
-
-namespace {
-
-// The real companion, started in the current folder on `port` (0: any free
-// one); Serving() waits for the address it prints once it serves.
-class PhoneProgram
-{
-public:
-    explicit PhoneProgram(int port)
-        : m_program(QStringLiteral(PHONE_BINARY), {}, {QStringLiteral("--port"), QString::number(port)})
-    {
-    }
-
-    bool Serving()
-    {
-        const QRegularExpression address(QStringLiteral("http://[^/]+:(\\d+)/([0-9a-f]{32})/"));
-        return WaitFor([&] {
-            m_said += m_program.Output();
-            const QRegularExpressionMatch found = address.match(QString::fromUtf8(m_said));
-            if (found.hasMatch()) {
-                m_port = found.captured(1).toInt();
-                m_key = found.captured(2).toStdString();
-            }
-            return found.hasMatch() || m_program.Ended(0);
-        }, 30000) && m_port > 0;
-    }
-
-    int Port() const { return m_port; }
-    std::string At(const std::string &rest) const { return "/" + m_key + "/" + rest; }
-    RunningProgram &Process() { return m_program; }
-    QString Said() { return QString::fromUtf8(m_said += m_program.Output()); }
-
-private:
-    RunningProgram m_program;
-    QByteArray m_said;
-    int m_port = 0;
-    std::string m_key;
-};
-
-} // namespace
 
 // A second companion on a port the first serves cannot bind it: it says the
 // port is taken and ends with 1, and every guest's request still reaches
