@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr auto FreshFor = std::chrono::seconds(1);
+const std::filesystem::path PrintedFolder{"Pic_R"};
 
 bool AllDigits(const QString &text)
 {
@@ -23,6 +23,12 @@ bool AllDigits(const QString &text)
     return true;
 }
 
+// The print records whose photos the page offers.
+std::vector<std::filesystem::path> RecordFiles()
+{
+    return {PrintRecordFile(TodayStamp())};
+}
+
 } // namespace
 
 std::optional<PrintedPhotos::Photo> PrintedPhotos::Find(const QString &text)
@@ -30,54 +36,68 @@ std::optional<PrintedPhotos::Photo> PrintedPhotos::Find(const QString &text)
     const QString wanted = text.trimmed();
     if (wanted.isEmpty())
         return std::nullopt;
-    const std::shared_ptr<const Photos> photos = Current();
-    if (const auto named = photos->find(wanted); named != photos->end())
+    const std::shared_ptr<const Index> index = Current();
+    if (const auto named = index->byName.find(wanted); named != index->byName.end())
         return named->second;
     if (!AllDigits(wanted))
         return std::nullopt;
     const int number = LeadingDigitsValue(wanted);
-    for (const auto &[name, photo] : *photos)
-        if (number > 0 && PictureNumberOf(name) == number)
-            return photo;
+    if (const auto numbered = index->byNumber.find(number); number > 0 && numbered != index->byNumber.end())
+        return index->byName.at(numbered->second);
     return std::nullopt;
 }
 
 QStringList PrintedPhotos::Names()
 {
     QStringList names;
-    for (const auto &[name, photo] : *Current())
+    for (const auto &[name, photo] : Current()->byName)
         names.append(name);
     return names;
 }
 
-std::shared_ptr<const PrintedPhotos::Photos> PrintedPhotos::Current()
+std::shared_ptr<const PrintedPhotos::Index> PrintedPhotos::Current()
 {
+    Stamps stamps = SourceStamps();
     const std::lock_guard lock(m_lock);
-    const auto now = std::chrono::steady_clock::now();
-    if (!m_photos || now - m_readAt >= FreshFor) {
-        m_photos = std::make_shared<const Photos>(ReadToday());
-        m_readAt = now;
-    }
-    return m_photos;
+    if (!m_index || m_index->stamps != stamps)
+        m_index = std::make_shared<const Index>(Read(std::move(stamps)));
+    return m_index;
 }
 
-PrintedPhotos::Photos PrintedPhotos::ReadToday()
+PrintedPhotos::Stamps PrintedPhotos::SourceStamps()
+{
+    Stamps stamps;
+    for (const std::filesystem::path &record : RecordFiles())
+        stamps.push_back(FileIo::StampOf(record));
+    stamps.push_back(FileIo::StampOf(PrintedFolder));
+    stamps.push_back(FileIo::StampOf(PictureNumberFile));
+    return stamps;
+}
+
+PrintedPhotos::Index PrintedPhotos::Read(Stamps stamps)
 {
     std::set<QString> printed;
-    for (const QString &line : Utf16File::ReadLines(PrintRecordFile(TodayStamp())).value_or(QStringList())) {
-        const CountRecord record = ParseCountLine(line);
-        if (!record.name.isEmpty())
-            printed.insert(record.name);
+    for (const std::filesystem::path &record : RecordFiles()) {
+        for (const QString &line : Utf16File::ReadLines(record).value_or(QStringList())) {
+            const CountRecord entry = ParseCountLine(line);
+            if (!entry.name.isEmpty())
+                printed.insert(entry.name);
+        }
     }
-    Photos photos;
-    const QFileInfoList files = QDir(QStringLiteral("Pic_R")).entryInfoList(QDir::Files, QDir::Name);
+    Index index;
+    index.stamps = std::move(stamps);
+    const QFileInfoList files =
+        QDir(QString::fromStdString(PrintedFolder.string())).entryInfoList(QDir::Files, QDir::Name);
     for (const QFileInfo &file : files) {
         const QString name = PictureNumberKey(file.fileName());
         // A name that starts with "." is kept whole by the desk, so it would
         // not survive as the first part of an order's file name.
-        if (name.startsWith(QLatin1Char('.')) || !printed.count(name) || photos.count(name))
+        if (name.startsWith(QLatin1Char('.')) || !printed.count(name) || index.byName.count(name))
             continue;
-        photos.emplace(name, Photo{name, file.filesystemFilePath()});
+        index.byName.emplace(name, Photo{name, file.filesystemFilePath()});
     }
-    return photos;
+    for (const auto &[name, photo] : index.byName)
+        if (const int number = PictureNumberOf(name); number > 0)
+            index.byNumber.emplace(number, name);
+    return index;
 }
