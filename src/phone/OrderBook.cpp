@@ -340,6 +340,9 @@ bool OrderBook::LookAtFiles()
         std::error_code error;
         if (order.state == State::Taken && (std::filesystem::exists(order.file, error) || error))
             continue;
+        // A folder taken away took its files with it: nothing was queued.
+        if (!std::filesystem::is_directory(order.file.parent_path(), error))
+            continue;
         // The desk writes its answer before it takes the file away.
         if (const std::optional<OrderAnswer> answer = ReadOrderAnswer(order.file)) {
             const State state = answer->kind == OrderAnswer::Kind::Refused ? State::Refused : State::NotPrinted;

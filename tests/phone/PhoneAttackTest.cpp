@@ -305,6 +305,9 @@ TEST_F(PhoneAttack, AFolderGoneWhileGuestsOrderIsNamedAndOrdersResume)
     });
     ASSERT_EVENTUALLY(!OrderFiles().isEmpty(), 5000);
     std::filesystem::rename("phone", "phone-away");
+    // Orders whose files went with the folder are still waiting, not queued.
+    for (const OrderBook::Order &order : m_orders->Orders())
+        EXPECT_NE(order.state, OrderBook::State::Queued) << order.id.toStdString();
     ASSERT_EVENTUALLY(window.WarningLabel()->isVisible() && window.WarningLabel()->text().contains(QStringLiteral("phone"))
                           && window.WarningLabel()->text().contains(QStringLiteral("不存在")),
                       5000);
