@@ -69,13 +69,15 @@ async function find(text) {
 function step(by) { copies = Math.min(max, Math.max(1, copies + by)); $("copies").textContent = copies; }
 async function watch(id, name, count) {
   // A queued order is still watched for a while: a photo that cannot be printed is told too.
-  let queuedAt = 0;
+  let queuedAt = 0, held = false;
   for (;;) {
     await new Promise(r => setTimeout(r, queuedAt ? 5000 : 2000));
     let response;
     try { response = await fetch("status?id=" + encodeURIComponent(id)); } catch (e) { continue; }
     if (!response.ok) return;
     const body = await answer(response);
+    if (body.state === "held") { say("照片 " + name + " 的 " + count + " 份等待前台确认", true); held = true; continue; }
+    if (body.state === "taken" && held) { say("照片 " + name + " 的 " + count + " 份前台已确认，等待接单", true); held = false; }
     if (body.state === "refused") { say("照片 " + name + " 的订单未受理：" + body.reason + "。请到前台询问。", false); return; }
     if (body.state === "not-printed") { say("照片 " + name + " 的 " + count + " 份没有打印：" + body.reason + "。请到前台询问。", false); return; }
     if (body.state === "queued" && !queuedAt) {
@@ -93,7 +95,7 @@ async function order() {
   catch (e) { say("网络不通，请再点一次下单", false); $("order").disabled = false; return; }
   const body = await answer(response);
   if (!response.ok) { say(body.message || "下单没有成功", false); $("order").disabled = false; return; }
-  say("已收到您的订单：照片 " + body.name + "，" + body.copies + " 份", true);
+  say("已收到您的订单：照片 " + body.name + "，" + body.copies + " 份" + (body.state === "held" ? "，等待前台确认" : ""), true);
   token = newToken();
   watch(body.id, body.name, body.copies);
 }

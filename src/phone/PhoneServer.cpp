@@ -1,5 +1,6 @@
 #include "phone/PhoneServer.h"
 
+#include "phone/GatedStream.h"
 #include "phone/PhonePage.h"
 #include "phone/ReducedCopy.h"
 
@@ -16,8 +17,6 @@
 #include <map>
 #include <mutex>
 
-#include <sys/socket.h>
-
 namespace {
 
 const char *const JsonType = "application/json; charset=utf-8";
@@ -28,6 +27,8 @@ const QString Copies = QStringLiteral("份数须在 1 到 %1 之间");
 const QString TooOften = QStringLiteral("操作太频繁，请稍后再试");
 const QString BadOrder = QStringLiteral("订单不完整，请重新打开页面");
 const QString NoOrders = QStringLiteral("现在不能下单，请到前台加印");
+const QString PhotoFull = QStringLiteral("这张照片的手机加印已到上限，还可以加印 %1 份");
+const QString Busy = QStringLiteral("订单正在处理，请稍候");
 } // namespace Text
 
 QString Param(const httplib::Request &request, const char *name)
@@ -74,6 +75,8 @@ bool SameKey(const std::string &given, const std::string &key)
 QString StateWord(OrderBook::State state)
 {
     switch (state) {
+    case OrderBook::State::Held:
+        return QStringLiteral("held");
     case OrderBook::State::Taken:
         return QStringLiteral("taken");
     case OrderBook::State::Queued:
@@ -130,18 +133,20 @@ CopyCache &Copies()
     return cache;
 }
 
-// The port is this server's alone. The library's own options set
-// SO_REUSEPORT, which lets a second companion bind the same port and take
-// every other guest's request; SO_REUSEADDR only lets a restart bind while
-// the last run's connections linger, and on Linux never beside a socket that
-// listens, so a taken port fails the bind.
-void BindAlone(socket_t socket)
-{
-    const int yes = 1;
-    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-}
-
 } // namespace
+
+// The library's router and answer writer, fed whole requests by the gate
+// instead of reading sockets itself.
+class PhoneServer::Router final : public httplib::Server
+{
+public:
+    void Answer(const RequestGate::Request &request)
+    {
+        GatedStream stream(request);
+        bool closed = false;
+        process_request(stream, true, closed, {});
+    }
+};
 
 PhoneServer::PhoneServer(QString eventKey, PrintedPhotos &photos, OrderBook &orders, Limits limits)
     : m_key(std::move(eventKey))
@@ -150,8 +155,10 @@ PhoneServer::PhoneServer(QString eventKey, PrintedPhotos &photos, OrderBook &ord
     , m_limits(limits)
     , m_requests(limits.requestsPerMinute, std::chrono::minutes(1))
     , m_orderRate(limits.ordersPerMinute, std::chrono::minutes(1))
-    , m_server(std::make_unique<httplib::Server>())
+    , m_router(std::make_unique<Router>())
+    , m_gate(std::make_unique<RequestGate>(limits.gate, [this](RequestGate::Request &request) { m_router->Answer(request); }))
 {
+    m_gate->SetPrefix(QStringLiteral("/%1/").arg(m_key).toStdString());
     Route();
 }
 
@@ -160,55 +167,36 @@ PhoneServer::PhoneServer(QString eventKey, PrintedPhotos &photos, OrderBook &ord
 {
 }
 
+// The gate goes first: its workers are the only callers of the router.
 PhoneServer::~PhoneServer()
 {
-    m_server->stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_gate.reset();
 }
 
 bool PhoneServer::Start(int port)
 {
-    if (m_thread.joinable())
-        return false;
-    // The library listens with a backlog of 5: a crowd of phones arriving at
-    // once would see connections dropped and stall for seconds. Listening
-    // again on the same socket raises the backlog.
-    int listening = -1;
-    m_server->set_socket_options([&listening](socket_t socket) {
-        BindAlone(socket);
-        listening = socket;
-    });
-    if (port == 0)
-        m_port = m_server->bind_to_any_port("0.0.0.0");
-    else
-        m_port = m_server->bind_to_port("0.0.0.0", port) ? port : -1;
-    m_server->set_socket_options(BindAlone);
-    if (m_port <= 0)
-        return false;
-    if (listening >= 0)
-        ::listen(listening, SOMAXCONN);
-    m_thread = std::thread([this] {
-        m_server->listen_after_bind();
-        m_loopEnded = true;
-    });
-    // A stop before the loop runs would be lost and the join would wait forever.
-    while (!m_server->is_running() && !m_loopEnded)
-        std::this_thread::yield();
-    return true;
+    return m_gate->Start(port);
+}
+
+void PhoneServer::SetEventKey(const QString &eventKey)
+{
+    {
+        const std::lock_guard lock(m_keyLock);
+        m_key = eventKey;
+    }
+    m_gate->SetPrefix(QStringLiteral("/%1/").arg(eventKey).toStdString());
+}
+
+QString PhoneServer::EventKey() const
+{
+    const std::lock_guard lock(m_keyLock);
+    return m_key;
 }
 
 void PhoneServer::Route()
 {
-    httplib::Server &server = *m_server;
-    const int threads = m_limits.threads;
-    // The library takes ownership of the queue it is handed.
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    server.set_payload_max_length(m_limits.largestBody);
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
-    server.set_keep_alive_timeout(2);
-    server.set_keep_alive_max_count(20);
+    httplib::Server &server = *m_router;
+    server.set_payload_max_length(m_limits.gate.head.largestBody);
     server.set_default_headers({{"Cache-Control", "no-store"},
                                 {"X-Content-Type-Options", "nosniff"},
                                 {"Referrer-Policy", "no-referrer"}});
@@ -217,7 +205,8 @@ void PhoneServer::Route()
                                         : httplib::Server::HandlerResponse::Handled;
     });
 
-    const std::string base = QStringLiteral("/%1/").arg(m_key).toStdString();
+    // Any key here: Admit holds every request to the current one.
+    const std::string base = "/[^/]+/";
     server.Get(base, [](const httplib::Request &, httplib::Response &response) {
         const QByteArray page = PhonePageHtml();
         response.set_content(page.constData(), page.size(), "text/html; charset=utf-8");
@@ -231,7 +220,7 @@ void PhoneServer::Route()
 
 bool PhoneServer::Admit(const httplib::Request &request, httplib::Response &response)
 {
-    const std::string key = m_key.toStdString();
+    const std::string key = EventKey().toStdString();
     const std::string &path = request.path;
     const bool keyed = path.size() > key.size() + 1 && path[0] == '/' && path[key.size() + 1] == '/'
         && SameKey(path.substr(1, key.size()), key);
@@ -286,10 +275,20 @@ void PhoneServer::OnOrder(const httplib::Request &request, httplib::Response &re
     const std::optional<PrintedPhotos::Photo> photo = m_photos.Find(Param(request, "name"));
     if (!photo)
         return Refuse(response, 404, Text::NotPrinted);
-    const std::optional<OrderBook::Order> order = m_orders.Place(photo->name, photo->file, photo->day, copies, token);
-    if (!order)
-        return Refuse(response, 503, Text::NoOrders);
-    Reply(response, 200, OrderJson(*order));
+    const OrderBook::Placed placed = m_orders.Place(photo->name, photo->file, photo->day, copies, token);
+    if (const OrderBook::Order *order = std::get_if<OrderBook::Order>(&placed))
+        return Reply(response, 200, OrderJson(*order));
+    const OrderBook::Failure &failure = std::get<OrderBook::Failure>(placed);
+    switch (failure.kind) {
+    case OrderBook::Failure::Kind::PhotoFull:
+        return Reply(response, 409, {{QStringLiteral("message"), Text::PhotoFull.arg(failure.copiesLeft)},
+                                     {QStringLiteral("copiesLeft"), failure.copiesLeft}});
+    case OrderBook::Failure::Kind::Busy:
+        return Refuse(response, 503, Text::Busy);
+    case OrderBook::Failure::Kind::Unwritable:
+        break;
+    }
+    Refuse(response, 503, Text::NoOrders);
 }
 
 void PhoneServer::OnStatus(const httplib::Request &request, httplib::Response &response)

@@ -3,15 +3,15 @@
 #include "phone/OrderBook.h"
 #include "phone/PrintedPhotos.h"
 #include "phone/RateLimit.h"
+#include "phone/RequestGate.h"
 
 #include <QString>
 
 #include <atomic>
 #include <memory>
-#include <thread>
+#include <mutex>
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 } // namespace httplib
@@ -23,9 +23,13 @@ struct Response;
 //   GET  /KEY/photo?name=  its reduced copy
 //   GET  /KEY/gallery      every photo printed today, when the operator allows it
 //   POST /KEY/order        name, copies (1 to the most allowed), token
-//   GET  /KEY/status?id=   "taken" until the desk has queued the order, then "queued"
-// Requests, bodies and orders per client are bounded; everything else gets
-// 403 or 404 with nothing read or written. Serves on threads of its own.
+//   GET  /KEY/status?id=   "held" while the operator has not accepted it, "taken"
+//                          until the desk has queued the order, then "queued"
+// A gate (RequestGate) reads every request whole and within its bounds
+// before the server sees it, so a request without the key costs nothing
+// past its first line. Requests and orders per client are bounded;
+// everything else gets 403 or 404 with nothing read or written. Serves on
+// threads of its own.
 class PhoneServer
 {
 public:
@@ -33,8 +37,7 @@ public:
     {
         int requestsPerMinute = 240;
         int ordersPerMinute = 6;
-        std::size_t largestBody = 4096;
-        int threads = 16;
+        RequestGate::Limits gate;
     };
 
     PhoneServer(QString eventKey, PrintedPhotos &photos, OrderBook &orders, Limits limits);
@@ -48,7 +51,11 @@ public:
     // when the port cannot be had. The port is never shared: a port another
     // program listens on fails.
     bool Start(int port);
-    int Port() const { return m_port; }
+    int Port() const { return m_gate->Port(); }
+
+    // A new event key: the old one stops working at once.
+    void SetEventKey(const QString &eventKey);
+    QString EventKey() const;
 
     void SetMaxCopies(int copies) { m_maxCopies = copies; }
     int MaxCopies() const { return m_maxCopies; }
@@ -56,6 +63,8 @@ public:
     bool Gallery() const { return m_gallery; }
 
 private:
+    class Router;
+
     void Route();
     bool Admit(const httplib::Request &request, httplib::Response &response);
     void OnFind(const httplib::Request &request, httplib::Response &response);
@@ -64,7 +73,8 @@ private:
     void OnOrder(const httplib::Request &request, httplib::Response &response);
     void OnStatus(const httplib::Request &request, httplib::Response &response);
 
-    const QString m_key;
+    mutable std::mutex m_keyLock;
+    QString m_key;
     PrintedPhotos &m_photos;
     OrderBook &m_orders;
     const Limits m_limits;
@@ -72,10 +82,8 @@ private:
     RateLimit m_orderRate;
     std::atomic<int> m_maxCopies{5};
     std::atomic<bool> m_gallery{false};
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
-    std::atomic<bool> m_loopEnded{false};
-    int m_port = 0;
+    std::unique_ptr<Router> m_router;
+    std::unique_ptr<RequestGate> m_gate;
 };
 
 // The page's address for guests: http://HOST:PORT/KEY/

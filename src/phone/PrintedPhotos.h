@@ -1,21 +1,28 @@
 #pragma once
 
+#include "platform/FileIo.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // The photos the page may show and take orders for: those in the event's
 // print records (the day before counts too: an event runs past midnight)
 // whose printed file is still in Pic_R. A guest's text is only ever
 // compared with these names and numbers; the file comes from the folder's
 // own listing, never from the text.
+//
+// Names and picture numbers are read into an index once per change of what
+// they come from (the print records, Pic_R's listing, the picture numbers),
+// seen by the files' stamps; a look-up between changes reads nothing.
+// Safe from any thread.
 class PrintedPhotos
 {
 public:
@@ -33,13 +40,18 @@ public:
     QStringList Names();
 
 private:
-    using Photos = std::map<QString, Photo>;
-    // The event's photos, read again at most once a second so a crowd of
-    // phones does not reread the folder for every request.
-    std::shared_ptr<const Photos> Current();
-    static Photos ReadEvent();
+    using Stamps = std::vector<std::optional<FileIo::Stamp>>;
+    struct Index
+    {
+        std::map<QString, Photo> byName;
+        std::map<int, QString> byNumber; // the first name in name order for a number
+        QStringList days;                // the event's days it was read for
+        Stamps stamps;                   // of what the index was read from
+    };
+    std::shared_ptr<const Index> Current();
+    static Stamps SourceStamps(const QStringList &days);
+    static Index Read(QStringList days, Stamps stamps);
 
     std::mutex m_lock;
-    std::shared_ptr<const Photos> m_photos;
-    std::chrono::steady_clock::time_point m_readAt;
+    std::shared_ptr<const Index> m_index;
 };

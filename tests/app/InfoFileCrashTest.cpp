@@ -14,6 +14,7 @@
 #include "settings/SystemSettings.h"
 #include "tests/app/RunningProgram.h"
 #include "tests/support/HandOverJournal.h"
+#include "tests/support/OwnTempFolder.h"
 #include "tests/support/PrivateCups.h"
 #include "tests/support/ProgramFolder.h"
 #include "tests/support/RunLogText.h"
@@ -169,29 +170,6 @@ bool AllPrinted(const PrivateCups &cups)
     return queued && queued->trimmed().isEmpty();
 }
 
-// Companion sockets lie in the temporary folder, which the programs this
-// test starts inherit: while it lives, the test's own.
-class OwnTemporaryFolder final
-{
-public:
-    explicit OwnTemporaryFolder(const ProgramFolder &folder) : m_was(qgetenv("TMPDIR"))
-    {
-        qputenv("TMPDIR", QByteArray::fromStdString(folder.Path().string()));
-    }
-    ~OwnTemporaryFolder()
-    {
-        if (m_was.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_was);
-    }
-    OwnTemporaryFolder(const OwnTemporaryFolder &) = delete;
-    OwnTemporaryFolder &operator=(const OwnTemporaryFolder &) = delete;
-
-private:
-    QByteArray m_was;
-};
-
 class PhoneOrderCrash : public testing::TestWithParam<const char *>
 {
 };
@@ -213,13 +191,14 @@ TEST_P(PhoneOrderCrash, TheOrderedCopiesArePrintedExactlyOnce)
     PrivateCups cups;
     ASSERT_TRUE(cups.Start());
     ASSERT_TRUE(cups.AddQueue(kPrinter));
-    const OwnTemporaryFolder temporary(folder);
+    const OwnTempFolder temporary(folder.Path());
     PrepareEvent();
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("phone")));
     SystemSettings::SavePhoneReprintFolder(QStringLiteral("phone"));
     OrderBook orders([] { return QStringLiteral("phone"); });
-    const std::optional<OrderBook::Order> order =
-        orders.Place(kPhoto, ("Pic_R/" + kPhoto + ".jpg").toStdString(), QDate::currentDate(), kCopiesOrdered, QStringLiteral("a1b2c3d4e5f6a7b8c9d0"));
+    const OrderBook::Placed placed = orders.Place(kPhoto, ("Pic_R/" + kPhoto + ".jpg").toStdString(),
+                                                  QDate::currentDate(), kCopiesOrdered, QStringLiteral("a1b2c3d4e5f6a7b8c9d0"));
+    const OrderBook::Order *order = std::get_if<OrderBook::Order>(&placed);
     ASSERT_TRUE(order);
     const fs::path file = fs::path("phone") / (kPhoto + QLatin1Char('.') + order->id + QStringLiteral(".vellora")).toStdString();
     ASSERT_TRUE(fs::exists(file));

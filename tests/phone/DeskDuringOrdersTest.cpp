@@ -50,6 +50,9 @@ TEST_F(PhoneDesk, TheDesksWindowKeepsAnsweringWhileTwoHundredPhonesOrder)
     PrintedPhotos photos;
     OrderBook orders([] { return SystemSettings::PhoneReprintFolder(); });
     const QString key = MakeEventKey();
+    // The crowd measures the server and the desk, not the operator's bounds.
+    orders.SetCopiesPerPhoto(999);
+    orders.SetOrdersPerMinute(600);
     PhoneServer server(key, photos, orders);
     ASSERT_TRUE(server.Start(0));
     // The companion's end of the desk's message, so the desk finds it running.

@@ -44,11 +44,12 @@ protected:
 
     OrderBook::Order Order(int copies)
     {
-        const std::optional<OrderBook::Order> order =
+        const OrderBook::Placed placed =
             orders.Place(QStringLiteral("0003"), "Pic_R/0003.jpg", QDate::currentDate(), copies,
                          QStringLiteral("token%1abcdefghijkl").arg(copies));
+        const OrderBook::Order *order = std::get_if<OrderBook::Order>(&placed);
         EXPECT_TRUE(order);
-        return order.value_or(OrderBook::Order());
+        return order ? *order : OrderBook::Order();
     }
     void DeskPass()
     {

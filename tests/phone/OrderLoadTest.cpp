@@ -29,6 +29,9 @@ TEST_F(PhoneEvent, TwoHundredPhonesOrderingAtOnceAreEachWrittenExactlyOnce)
 {
     for (int n = 1; n <= PhotosPrinted; ++n)
         PutPhoto(QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')), 1800, 1200);
+    // The crowd measures the server, not the operator's bounds.
+    m_orders->SetCopiesPerPhoto(999);
+    m_orders->SetOrdersPerMinute(600);
     PhoneWindow window(*m_orders, *m_server, QStringLiteral("http://127.0.0.1/"));
     window.show();
 

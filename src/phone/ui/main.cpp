@@ -10,6 +10,8 @@
 #include "settings/SystemSettings.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QTimer>
@@ -23,8 +25,6 @@ namespace {
 // The desk's settings are read again this often, so a phone reprint folder
 // set at the desk while the companion runs is taken up.
 constexpr int SettingsReloadMs = 5000;
-
-const QString NoFolder = QStringLiteral("前台还没有设置手机补打目录（系统设置）：订单暂时不能接收。");
 
 } // namespace
 
@@ -60,6 +60,8 @@ int main(int argc, char **argv)
 
     PrintedPhotos photos;
     OrderBook orders([] { return SystemSettings::PhoneReprintFolder(); });
+    orders.SetCopiesPerPhoto(settings.copiesPerPhoto);
+    orders.SetOrdersPerMinute(settings.ordersPerMinute);
     orders.Resume();
     PhoneServer server(settings.eventKey, photos, orders);
     server.SetMaxCopies(settings.maxCopies);
@@ -77,9 +79,11 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     PhoneWindow window(orders, server, address);
-    QObject::connect(&window, &PhoneWindow::ChoicesChanged, [&settings](int maxCopies, bool gallery) {
-        settings.maxCopies = maxCopies;
-        settings.gallery = gallery;
+    QObject::connect(&window, &PhoneWindow::ChoicesChanged, [&settings, &window] {
+        settings.maxCopies = window.MaxCopiesBox()->value();
+        settings.copiesPerPhoto = window.CopiesPerPhotoBox()->value();
+        settings.ordersPerMinute = window.OrdersPerMinuteBox()->value();
+        settings.gallery = window.GalleryBox()->isChecked();
         SavePhoneSettings(settings);
     });
     CompanionListener desk;
@@ -89,9 +93,11 @@ int main(int argc, char **argv)
     if (!desk.Listen(QString::fromUtf8(PhoneWindowTitle)))
         window.ShowDeskMessage(QStringLiteral("无法等候前台的消息"));
 
+    // What keeps orders from being written shows within one reload, and
+    // goes once they can be again.
     const auto checkFolder = [&window] {
         SystemSettings::Load();
-        window.ShowWarning(SystemSettings::PhoneReprintFolder().isEmpty() ? NoFolder : QString());
+        window.CheckFolders();
     };
     checkFolder();
     QTimer reload;
