@@ -222,7 +222,7 @@ TEST_F(ReprintPrinting, ChosenTypedAndPriorityReprintsArePrintedInTurn)
     EXPECT_TRUE(SavedRows().isEmpty());
 }
 
-TEST_F(ReprintPrinting, RestartBringsBackTheDaysCountsAndReprints)
+TEST_F(ReprintPrinting, RestartBringsBackTheEventsCountsAndReprints)
 {
     PutPrinted({{"1234", 1}, {"5678", 2}});
     OpenReadyWindow(2);
@@ -248,7 +248,15 @@ TEST_F(ReprintPrinting, RestartBringsBackTheDaysCountsAndReprints)
     EXPECT_EQ(ReprintTotalCount, 6);
     EXPECT_EQ(ReprintFileCount, 2);
 
+    // The next day is still the event's: an event runs past midnight.
     SetDay(QDate(2024, 3, 6));
+    Restart(2);
+    ASSERT_EVENTUALLY_EQ(PrintedQuantity(0), QStringLiteral("3"), 10000);
+    EXPECT_EQ(PrinterCount(0), 3);
+    ASSERT_EVENTUALLY_EQ(ReprintRows(), QStringList({"5678x2", "1234x4"}), 5000);
+
+    // Two days later it is over.
+    SetDay(QDate(2024, 3, 8));
     Restart(2);
     EXPECT_EQ(PrintedQuantity(0), QStringLiteral("0"));
     EXPECT_EQ(PrinterCount(0), 0);

@@ -83,7 +83,7 @@ PhoneWindow::PhoneWindow(OrderBook &orders, PhoneServer &server, const QString &
     , m_ordersPerMinute(new QSpinBox(this))
     , m_newEvent(new QPushButton(QStringLiteral("新活动：换新二维码"), this))
     , m_held(new QTableWidget(0, 5, this))
-    , m_gallery(new QCheckBox(QStringLiteral("允许浏览当天全部已打印照片"), this))
+    , m_gallery(new QCheckBox(QStringLiteral("允许浏览本次活动全部已打印照片"), this))
     , m_table(new QTableWidget(0, 4, this))
     , m_deskLine(new QLabel(QStringLiteral("前台：尚未联系"), this))
     , m_saveQr(new QPushButton(QStringLiteral("保存二维码图片（可打印）"), this))
