@@ -127,6 +127,23 @@ SpoolerAnswer FakeSpooler::PrintJpeg(const QString &printer, const JpegDocument 
     return SpoolerAnswer{true, static_cast<int>(m_documents.size()), {}};
 }
 
+void FakeSpooler::SetJobProgress(int jobId, const JobProgress &progress)
+{
+    const std::lock_guard lock(m_mutex);
+    m_progress[jobId] = progress;
+}
+
+std::optional<JobProgress> FakeSpooler::FollowJob(int jobId, const QString &jobName)
+{
+    (void)jobName;
+    const std::lock_guard lock(m_mutex);
+    ++m_calls;
+    if (!m_reachable)
+        return std::nullopt;
+    const auto found = m_progress.find(jobId);
+    return found == m_progress.end() ? JobProgress{JobProgress::Stage::Completed, {}} : found->second;
+}
+
 void FakeSpooler::AcceptDocuments(bool accept)
 {
     const std::lock_guard lock(m_mutex);

@@ -54,6 +54,9 @@ public:
     // Documents are kept as sent; they are refused unless AcceptDocuments(true).
     SpoolerAnswer PrintJpeg(const QString &printer, const JpegDocument &document) override;
     void AcceptDocuments(bool accept);
+    // Where the fake's jobs stand, as FollowJob tells it: completed unless set.
+    void SetJobProgress(int jobId, const JobProgress &progress);
+    std::optional<JobProgress> FollowJob(int jobId, const QString &jobName) override;
     // A spooler that prints whatever it is sent, on any printer name: each
     // unknown name has the default device, and documents are accepted.
     static std::shared_ptr<FakeSpooler> PrintingEverything();
@@ -71,6 +74,7 @@ private:
     bool m_acceptDocuments = false;
     bool m_anyPrinter = false;
     std::vector<JpegDocument> m_documents;
+    std::map<int, JobProgress> m_progress;
     int m_calls = 0;
     std::function<void(const QString &)> m_onJobs;
 };
