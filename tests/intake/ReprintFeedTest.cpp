@@ -288,7 +288,8 @@ TEST_F(Feeds, BacklogHoldsAutomaticReprintUntilTheListIsEmptyButNotPhoneOrders)
     ASSERT_TRUE(automatic.Click(0));
     ASSERT_TRUE(phone.Click(0));
     EXPECT_TRUE(QTest::qWaitFor([] { return ReprintTotalCount == 53; }, 3000));
-    EXPECT_FALSE(fs::exists("phone/0042.vellora"));
+    // The file goes once its row is saved, a moment after the count grew.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !fs::exists("phone/0042.vellora"); }, 3000));
 
     // Down to 31 copies, then 30: still held, the list is not empty.
     reprints.RemoveRowOf(second);

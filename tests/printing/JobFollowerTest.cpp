@@ -7,7 +7,8 @@
 #include "tests/support/FakeSpooler.h"
 
 #include <QImage>
-#include <QSignalSpy>
+#include <QObject>
+#include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -39,7 +40,10 @@ TEST(JobFollower, ALostJobIsSentOnceMoreAndASecondLossIsTold)
     spooler->SetJobProgress(1, {JobProgress::Stage::Failed, QStringLiteral("Job canceled at printer.")});
 
     JobFollower follower(spooler);
-    QSignalSpy told(&follower, &JobFollower::Told);
+    // Told on the follower's thread: taken on this one, as the hint line takes it.
+    QObject hintLine;
+    QStringList told;
+    QObject::connect(&follower, &JobFollower::Told, &hintLine, [&told](const QString &hint) { told.append(hint); });
     follower.Start();
     ASSERT_TRUE(QTest::qWaitFor([] { return HandOver::Following().empty(); }, 20000));
     ASSERT_TRUE(PrintHarness::WaitForPrintThreads());
@@ -49,6 +53,5 @@ TEST(JobFollower, ALostJobIsSentOnceMoreAndASecondLossIsTold)
     const QStringList records = Utf16File::ReadLines(PrintRecordFile(TodayStamp())).value_or(QStringList());
     EXPECT_EQ(records.filter(QStringLiteral("0001")).size(), 1) << records.join(u' ').toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return told.size() >= 2; }, 5000));
-    EXPECT_TRUE(told.last().first().toString().contains(QStringLiteral("两次未能打印")))
-        << told.last().first().toString().toStdString();
+    EXPECT_TRUE(told.last().contains(QStringLiteral("两次未能打印"))) << told.join(u' ').toStdString();
 }
