@@ -5,6 +5,7 @@
 #include "instance/ProgramFolderClaim.h"
 #include "instance/StartRefusal.h"
 #include "platform/CompanionListener.h"
+#include "platform/ProgramCommandLine.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,6 +22,16 @@ namespace {
 
 constexpr char Usage[] = "Usage: vellora-faces [PROGRAM_FOLDER]\n"
                          "       vellora-faces --count PHOTO...   prints \"N<TAB>path\" per photo\n";
+
+constexpr char Help[] = "Usage: vellora-faces [PROGRAM_FOLDER]\n"
+                        "       vellora-faces --count PHOTO...\n"
+                        "Counts the people in the photos the desk prints, so its automatic reprint\n"
+                        "gives one copy each.\n"
+                        "\n"
+                        "  PROGRAM_FOLDER    the desk's program folder to work for\n"
+                        "  --count PHOTO...  print \"N<TAB>path\" per photo and exit\n"
+                        "  --version         print the version and exit\n"
+                        "  --help            print this help and exit\n";
 
 // "N<TAB>path" per photo, the whole picture counted; 1 when a photo could not be read.
 int CountPhotos(const QStringList &photos)
@@ -48,6 +59,9 @@ int CountPhotos(const QStringList &photos)
 
 int main(int argc, char *argv[])
 {
+    // Answered before Qt starts, so they work without a display.
+    if (const auto answered = AnswerWithoutWindow(argc, argv, "vellora-faces", Help))
+        return *answered;
     KeepPictureMemory();
     if (argc >= 2 && QByteArray(argv[1]) == "--count") {
         QCoreApplication app(argc, argv);

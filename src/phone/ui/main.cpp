@@ -7,6 +7,7 @@
 #include "phone/PrintedPhotos.h"
 #include "phone/ui/PhoneWindow.h"
 #include "platform/CompanionListener.h"
+#include "platform/ProgramCommandLine.h"
 #include "settings/SystemSettings.h"
 
 #include <QApplication>
@@ -26,6 +27,15 @@ namespace {
 // set at the desk while the companion runs is taken up.
 constexpr int SettingsReloadMs = 5000;
 
+constexpr char Help[] = "Usage: vellora-phone [--port PORT] [--address HOST]\n"
+                        "Guests order reprints of their photos from their phones; the orders go\n"
+                        "where the desk's phone reprint reads them.\n"
+                        "\n"
+                        "  --port PORT     port to serve on (default: the one kept in the settings, 8080)\n"
+                        "  --address HOST  address guests reach this machine by\n"
+                        "  --version       print the version and exit\n"
+                        "  --help          print this help and exit\n";
+
 } // namespace
 
 // The phone-order companion: serves the guests' page and writes their orders
@@ -34,11 +44,13 @@ constexpr int SettingsReloadMs = 5000;
 // cannot serve (its port taken).
 int main(int argc, char **argv)
 {
+    // Answered before Qt starts, so they work without a display.
+    if (const auto answered = AnswerWithoutWindow(argc, argv, "vellora-phone", Help))
+        return *answered;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vellora-phone"));
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Guests order reprints of their photos from their phones."));
-    options.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to serve on."), QStringLiteral("PORT"));
     const QCommandLineOption addressOption(QStringLiteral("address"),
                                            QStringLiteral("Address guests reach this machine by."), QStringLiteral("HOST"));
