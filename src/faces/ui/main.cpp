@@ -2,6 +2,7 @@
 #include "faces/PeopleCount.h"
 #include "faces/PictureMemory.h"
 #include "faces/ui/FacesWindow.h"
+#include "instance/ProgramFolderCheck.h"
 #include "instance/ProgramFolderClaim.h"
 #include "instance/StartRefusal.h"
 #include "platform/CompanionListener.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -20,14 +22,19 @@
 
 namespace {
 
-constexpr char Usage[] = "Usage: vellora-faces [PROGRAM_FOLDER]\n"
+constexpr char Usage[] = "Usage: vellora-faces [--home-folder | PROGRAM_FOLDER]\n"
                          "       vellora-faces --count PHOTO...   prints \"N<TAB>path\" per photo\n";
 
-constexpr char Help[] = "Usage: vellora-faces [PROGRAM_FOLDER]\n"
+constexpr char Help[] = "Usage: vellora-faces [--home-folder | PROGRAM_FOLDER]\n"
                         "       vellora-faces --count PHOTO...\n"
                         "Counts the people in the photos the desk prints, so its automatic reprint\n"
                         "gives one copy each.\n"
                         "\n"
+                        "It works in the desk's program folder: PROGRAM_FOLDER, else the current\n"
+                        "folder, or ~/Vellora with --home-folder. A folder the desk has not run in\n"
+                        "is named in the window and left alone.\n"
+                        "\n"
+                        "  --home-folder     work in ~/Vellora, as the launcher does\n"
                         "  PROGRAM_FOLDER    the desk's program folder to work for\n"
                         "  --count PHOTO...  print \"N<TAB>path\" per photo and exit\n"
                         "  --version         print the version and exit\n"
@@ -72,17 +79,22 @@ int main(int argc, char *argv[])
         }
         return CountPhotos(photos);
     }
+    if (WantsHomeFolder(argc, argv) && !EnterHomeFolder("vellora-faces"))
+        return 1;
     QApplication app(argc, argv);
-    const QStringList arguments = app.arguments().mid(1);
+    QStringList arguments = app.arguments().mid(1);
+    arguments.removeAll(QString::fromLatin1(HomeFolderOption));
     if (arguments.size() > 1 || (!arguments.isEmpty() && arguments.first().startsWith(u'-'))) {
         std::fputs(Usage, stderr);
         return 2;
     }
     // One tool per program folder: a second one would count the same photos
     // and hand the desk their copies twice.
-    const QString programFolder = arguments.isEmpty() ? RememberedProgramFolder() : arguments.first();
+    // A folder the desk never ran in is only named in the window: claiming
+    // it would leave the tool's files there.
+    const QString programFolder = arguments.isEmpty() ? QDir::currentPath() : arguments.first();
     std::optional<ProgramLock> folderLock;
-    if (!programFolder.isEmpty()) {
+    if (IsProgramFolder(programFolder.toStdString())) {
         std::variant<ProgramLock, QString> claim = ClaimProgramFolder(programFolder.toStdString(), FacesProgram);
         if (const QString *refusal = std::get_if<QString>(&claim)) {
             TellStartRefused(*refusal);
