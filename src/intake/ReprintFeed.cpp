@@ -42,7 +42,7 @@ const ReprintFeedKind &AutomaticReprint()
         AutoReprintCount,
         AutomaticInfoKind,
         QStringLiteral("Vellora - JPG照片中人的数量  Powered By OpenCV"),
-        QStringLiteral("请打开 Zendrik 软件"),
+        QStringLiteral("请打开 Vellora 照片人数统计（vellora-faces）"),
         QStringLiteral("开始自动补打会话线程"),
         QStringLiteral("自动补打会话线程结束"),
         [] { return CurrentReprintRules().AutoReprintFolder; },

@@ -181,10 +181,10 @@ TEST(Program, KilledWithAutomaticReprintOnResumesItAndPrintsTheToolsInfoFile)
 }
 
 // Crash recovery restarts automatic reprint while the face-counting tool is
-// not running: its "请打开 Zendrik 软件" notice shows without holding the
-// window's one-second timer, so ten waiting photos all print while nobody
-// presses OK (a box that waited there stopped the printer refresh after the
-// first photo).
+// not running: its "请打开 Vellora 照片人数统计（vellora-faces）" notice
+// shows without holding the window's one-second timer, so ten waiting photos
+// all print while nobody presses OK (a box that waited there stopped the
+// printer refresh after the first photo).
 TEST(Program, RecoveryNoticeOfAMissingCompanionDoesNotStopPrinting)
 {
     const ProgramFolder folder;

@@ -314,7 +314,7 @@ TEST_F(RecordFiles, InfoCountIsTheValueOfTheLastLine)
 
 TEST_F(RecordFiles, InfoFileRewrittenByAnotherProcessGivesTheOldOrTheNewNumber)
 {
-    const auto file = folder.Path() / "Zendrik.vellora";
+    const auto file = folder.Path() / "FaceCounts.vellora";
     WriteUtf16(file, QStringLiteral("111\n"));
     QProcess writer;
     writer.start(QStringLiteral(RECORD_HELPER), {QStringLiteral("rewrite"), QString::fromStdString(file.string())});

@@ -82,7 +82,7 @@ struct Feed
 
 const Feed kFeeds[] = {
     {"Vellora - JPG照片中人的数量  Powered By OpenCV", "vellora-companion-77074903435acf730edccd3b9156fd0fc1035f2e",
-     &Scene_Print_Manager::AutoReprintBox, &AutoReprintRunning, &AutoReprintCount, "请打开 Zendrik 软件"},
+     &Scene_Print_Manager::AutoReprintBox, &AutoReprintRunning, &AutoReprintCount, "请打开 Vellora 照片人数统计（vellora-faces）"},
     {"Vellora | Transmission", "vellora-companion-0e87e8a585a9743f8265be5301be59a46867ecbe",
      &Scene_Print_Manager::PhoneReprintBox, &PhoneReprintRunning, &PhoneReprintCount,
      "请打开 VelloraTransmission 软件"},

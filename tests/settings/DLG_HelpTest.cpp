@@ -312,7 +312,7 @@ TEST(SettingsPage, FolderBrowsers)
 
     EXPECT_EQ(titles, (QStringList{QStringLiteral("请选择 Vellora | Transmission 信息文件存放的目录."),
                                    QStringLiteral("请选择 Vellora | Transmission 信息文件存放的目录."),
-                                   QStringLiteral("请选择Zendrik信息文件存放的目录."),
+                                   QStringLiteral("请选择 Vellora 照片人数统计（vellora-faces）信息文件存放的目录."),
                                    QStringLiteral("请选择一个文件夹："), QStringLiteral("请选择一个文件夹：")}));
     EXPECT_EQ(Texts(answer.Boxes()), QStringList{QStringLiteral("不能选择软件内部目录，请重新选择。")});
 }

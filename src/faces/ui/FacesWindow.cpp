@@ -1,6 +1,7 @@
 #include "faces/ui/FacesWindow.h"
 
 #include "faces/FaceWatch.h"
+#include "instance/ProgramFolderCheck.h"
 #include "instance/ProgramFolderClaim.h"
 #include "instance/WindowForward.h"
 
@@ -11,7 +12,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,14 +23,6 @@ namespace {
 
 constexpr auto PassInterval = 1000ms;
 constexpr int RefreshMs = 500;
-const QString FolderKey = QStringLiteral("programFolder");
-
-QSettings ToolSettings()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vellora"),
-                     QStringLiteral("vellora-faces"));
-}
-
 QString PathText(const std::filesystem::path &path)
 {
     return path.empty() ? QStringLiteral("（未设置）") : QDir::toNativeSeparators(QString::fromStdString(path.string()));
@@ -41,11 +33,6 @@ QString PathText(const std::filesystem::path &path)
 QString FacesWindow::Title()
 {
     return QStringLiteral("Vellora - JPG照片中人的数量  Powered By OpenCV");
-}
-
-QString RememberedProgramFolder()
-{
-    return ToolSettings().value(FolderKey).toString();
 }
 
 FacesWindow::FacesWindow(const QString &programFolder, std::optional<ProgramLock> folderLock, QWidget *parent)
@@ -107,6 +94,10 @@ void FacesWindow::ChooseFolder()
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("请选择打印程序运行的目录"), m_programFolder);
     if (folder.isEmpty())
         return;
+    if (!IsProgramFolder(folder.toStdString())) {
+        QMessageBox::information(this, QStringLiteral("提示"), NotAProgramFolder(FacesProgram, folder.toStdString()));
+        return;
+    }
     std::error_code ignored;
     // Its own folder again keeps the lock it holds (a second lock of the
     // same file would be refused even to this process).
@@ -119,7 +110,6 @@ void FacesWindow::ChooseFolder()
         m_watch.reset(); // the old folder's passes end before its lock goes
         HoldFolder(folder, std::move(lock));
     }
-    ToolSettings().setValue(FolderKey, folder);
     Watch(folder);
 }
 
@@ -148,7 +138,7 @@ void FacesWindow::Watch(const QString &programFolder)
 {
     m_watch.reset(); // the old folder's passes end first
     m_programFolder = programFolder;
-    if (!programFolder.isEmpty()) {
+    if (IsProgramFolder(programFolder.toStdString())) {
         m_watch = std::make_unique<FaceWatch>(programFolder.toStdString(), PassInterval);
         m_watch->Start();
     }
@@ -158,15 +148,14 @@ void FacesWindow::Watch(const QString &programFolder)
 void FacesWindow::ShowStatus()
 {
     const WatchStatus status = m_watch ? m_watch->Status() : WatchStatus{};
-    m_program->setText(PathText(status.folders.program));
+    m_program->setText(PathText(m_programFolder.toStdString()));
     m_printed->setText(PathText(status.folders.printed));
     m_info->setText(PathText(status.folders.infoFolder));
     m_desk->setText(status.deskMessageAt.isNull()
                         ? QStringLiteral("还没有收到")
                         : QStringLiteral("%1 收到（自动补打已开始，立即查看新照片）")
                               .arg(status.deskMessageAt.toString(QStringLiteral("HH:mm:ss"))));
-    const QString problem = m_watch ? status.problem
-                                    : QStringLiteral("未选择程序目录：请点“选择程序目录…”，选打印程序运行的目录。");
+    const QString problem = m_watch ? status.problem : NotAProgramFolder(FacesProgram, m_programFolder.toStdString());
     m_problem->setText(problem);
     m_problem->setVisible(!problem.isEmpty());
     QStringList rows;

@@ -15,8 +15,8 @@ class QLabel;
 class QListWidget;
 class QTimer;
 
-// The face-counting tool's window: the program folder it works for (chosen
-// here and remembered), the folders it reads and writes, what keeps it from
+// The face-counting tool's window: the program folder it works for (given at
+// start or chosen here; a folder the desk never ran in is only named), the folders it reads and writes, what keeps it from
 // working, the last photos with their counts and the info files written today.
 // It holds the folder's lock for the tool, so no second tool works there,
 // and comes forward when a second start in that folder asks for it.
@@ -27,7 +27,7 @@ class FacesWindow final : public QWidget
 public:
     static QString Title();
 
-    // Starts watching `programFolder` at once when it is not empty;
+    // Starts watching `programFolder` at once when it is a program folder;
     // `folderLock` is the tool's lock of that folder, taken by the caller.
     FacesWindow(const QString &programFolder, std::optional<ProgramLock> folderLock, QWidget *parent = nullptr);
     ~FacesWindow() override;
@@ -57,6 +57,3 @@ private:
     QListWidget *m_latest;
     QTimer *m_refresh;
 };
-
-// The remembered program folder; empty when none was chosen yet.
-QString RememberedProgramFolder();

@@ -2,12 +2,15 @@
 #include "faces/PeopleCount.h"
 #include "faces/PictureMemory.h"
 #include "faces/ui/FacesWindow.h"
+#include "instance/ProgramFolderCheck.h"
 #include "instance/ProgramFolderClaim.h"
 #include "instance/StartRefusal.h"
 #include "platform/CompanionListener.h"
+#include "platform/ProgramCommandLine.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -19,8 +22,23 @@
 
 namespace {
 
-constexpr char Usage[] = "Usage: vellora-faces [PROGRAM_FOLDER]\n"
+constexpr char Usage[] = "Usage: vellora-faces [--home-folder | PROGRAM_FOLDER]\n"
                          "       vellora-faces --count PHOTO...   prints \"N<TAB>path\" per photo\n";
+
+constexpr char Help[] = "Usage: vellora-faces [--home-folder | PROGRAM_FOLDER]\n"
+                        "       vellora-faces --count PHOTO...\n"
+                        "Counts the people in the photos the desk prints, so its automatic reprint\n"
+                        "gives one copy each.\n"
+                        "\n"
+                        "It works in the desk's program folder: PROGRAM_FOLDER, else the current\n"
+                        "folder, or ~/Vellora with --home-folder. A folder the desk has not run in\n"
+                        "is named in the window and left alone.\n"
+                        "\n"
+                        "  --home-folder     work in ~/Vellora, as the launcher does\n"
+                        "  PROGRAM_FOLDER    the desk's program folder to work for\n"
+                        "  --count PHOTO...  print \"N<TAB>path\" per photo and exit\n"
+                        "  --version         print the version and exit\n"
+                        "  --help            print this help and exit\n";
 
 // "N<TAB>path" per photo, the whole picture counted; 1 when a photo could not be read.
 int CountPhotos(const QStringList &photos)
@@ -48,6 +66,9 @@ int CountPhotos(const QStringList &photos)
 
 int main(int argc, char *argv[])
 {
+    // Answered before Qt starts, so they work without a display.
+    if (const auto answered = AnswerWithoutWindow(argc, argv, "vellora-faces", Help))
+        return *answered;
     KeepPictureMemory();
     if (argc >= 2 && QByteArray(argv[1]) == "--count") {
         QCoreApplication app(argc, argv);
@@ -58,17 +79,22 @@ int main(int argc, char *argv[])
         }
         return CountPhotos(photos);
     }
+    if (WantsHomeFolder(argc, argv) && !EnterHomeFolder("vellora-faces"))
+        return 1;
     QApplication app(argc, argv);
-    const QStringList arguments = app.arguments().mid(1);
+    QStringList arguments = app.arguments().mid(1);
+    arguments.removeAll(QString::fromLatin1(HomeFolderOption));
     if (arguments.size() > 1 || (!arguments.isEmpty() && arguments.first().startsWith(u'-'))) {
         std::fputs(Usage, stderr);
         return 2;
     }
     // One tool per program folder: a second one would count the same photos
     // and hand the desk their copies twice.
-    const QString programFolder = arguments.isEmpty() ? RememberedProgramFolder() : arguments.first();
+    // A folder the desk never ran in is only named in the window: claiming
+    // it would leave the tool's files there.
+    const QString programFolder = arguments.isEmpty() ? QDir::currentPath() : arguments.first();
     std::optional<ProgramLock> folderLock;
-    if (!programFolder.isEmpty()) {
+    if (IsProgramFolder(programFolder.toStdString())) {
         std::variant<ProgramLock, QString> claim = ClaimProgramFolder(programFolder.toStdString(), FacesProgram);
         if (const QString *refusal = std::get_if<QString>(&claim)) {
             TellStartRefused(*refusal);

@@ -1,3 +1,4 @@
+#include "instance/ProgramFolderCheck.h"
 #include "instance/ProgramFolderClaim.h"
 #include "instance/StartRefusal.h"
 #include "instance/WindowForward.h"
@@ -7,6 +8,7 @@
 #include "phone/PrintedPhotos.h"
 #include "phone/ui/PhoneWindow.h"
 #include "platform/CompanionListener.h"
+#include "platform/ProgramCommandLine.h"
 #include "settings/SystemSettings.h"
 
 #include <QApplication>
@@ -26,28 +28,50 @@ namespace {
 // set at the desk while the companion runs is taken up.
 constexpr int SettingsReloadMs = 5000;
 
+constexpr char Help[] = "Usage: vellora-phone [--home-folder] [--port PORT] [--address HOST]\n"
+                        "Guests order reprints of their photos from their phones; the orders go\n"
+                        "where the desk's phone reprint reads them.\n"
+                        "\n"
+                        "It works in the desk's program folder: the current folder, or ~/Vellora with\n"
+                        "--home-folder. A folder the desk has not run in is refused.\n"
+                        "\n"
+                        "  --home-folder   run in ~/Vellora, as the launcher does\n"
+                        "  --port PORT     port to serve on (default: the one kept in the settings, 8080)\n"
+                        "  --address HOST  address guests reach this machine by\n"
+                        "  --version       print the version and exit\n"
+                        "  --help          print this help and exit\n";
+
 } // namespace
 
 // The phone-order companion: serves the guests' page and writes their orders
 // where the desk's phone reprint reads them. Runs in the program folder, one
-// per folder; ends with 2 when one runs there already and with 1 when it
-// cannot serve (its port taken).
+// per folder; ends with 2 when the folder is not a program folder or one runs
+// there already, and with 1 when it cannot serve (its port taken).
 int main(int argc, char **argv)
 {
+    // Answered before Qt starts, so they work without a display.
+    if (const auto answered = AnswerWithoutWindow(argc, argv, "vellora-phone", Help))
+        return *answered;
+    if (WantsHomeFolder(argc, argv) && !EnterHomeFolder("vellora-phone"))
+        return 1;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vellora-phone"));
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Guests order reprints of their photos from their phones."));
-    options.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to serve on."), QStringLiteral("PORT"));
     const QCommandLineOption addressOption(QStringLiteral("address"),
                                            QStringLiteral("Address guests reach this machine by."), QStringLiteral("HOST"));
-    options.addOptions({portOption, addressOption});
+    const QCommandLineOption homeOption(QString::fromLatin1(HomeFolderOption + 2), QStringLiteral("Run in ~/Vellora."));
+    options.addOptions({portOption, addressOption, homeOption});
     options.process(app);
 
     // Two companions in one folder would each take up the waiting orders
     // and each answer for them.
     const std::filesystem::path programFolder = std::filesystem::current_path();
+    if (!IsProgramFolder(programFolder)) {
+        TellStartRefused(NotAProgramFolder(PhoneProgram, programFolder));
+        return 2;
+    }
     std::variant<ProgramLock, QString> claim = ClaimProgramFolder(programFolder, PhoneProgram);
     if (const QString *refusal = std::get_if<QString>(&claim)) {
         TellStartRefused(*refusal);

@@ -237,7 +237,7 @@ void DLG_Help::LoadValues()
 
 void DLG_Help::ChooseAutoReprintFolder()
 {
-    const QString folder = m_chooseFolder(this, QStringLiteral("请选择Zendrik信息文件存放的目录."));
+    const QString folder = m_chooseFolder(this, QStringLiteral("请选择 Vellora 照片人数统计（vellora-faces）信息文件存放的目录."));
     if (!folder.isEmpty())
         m_autoReprintFolder->setText(folder);
 }
