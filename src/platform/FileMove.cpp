@@ -1,5 +1,6 @@
 #include "platform/FileMove.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -142,9 +143,10 @@ std::string WithCopyNumber(const std::string &name, int copy)
 {
     if (copy < 2)
         return name;
-    const auto dot = name.find('.', 1);
-    const std::string number = "-" + std::to_string(copy);
-    return dot == std::string::npos ? name + number : name.substr(0, dot) + number + name.substr(dot);
+    const auto dot = std::min(name.find('.', 1), name.size());
+    std::string numbered = name.substr(0, dot);
+    numbered.append(1, '-').append(std::to_string(copy)).append(name, dot, std::string::npos);
+    return numbered;
 }
 
 std::optional<fs::path> Move(const fs::path &source, const fs::path &target, Clash clash)
