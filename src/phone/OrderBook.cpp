@@ -111,24 +111,34 @@ OrderBook::Placed OrderBook::Place(const QString &name, const std::filesystem::p
     return order;
 }
 
+std::optional<std::filesystem::path> OrderBook::HeldOrderFile(const QString &id)
+{
+    const std::lock_guard lock(m_lock);
+    const auto order = std::find_if(m_orders.begin(), m_orders.end(), [&id](const Order &o) { return o.id == id; });
+    if (order == m_orders.end() || order->state != State::Held)
+        return std::nullopt;
+    return m_files.at(id);
+}
+
+void OrderBook::ReportUnwritable(const std::filesystem::path &file, int error)
+{
+    const QString folder = QString::fromStdString(file.parent_path().string());
+    const QString problem = OrderFolderProblem(folder);
+    SetProblem(problem.isEmpty() ? OrderWriteProblem(folder, error) : problem, !problem.isEmpty());
+    emit Changed();
+}
+
 bool OrderBook::Accept(const QString &id)
 {
-    std::filesystem::path file;
-    {
-        const std::lock_guard lock(m_lock);
-        const auto order = std::find_if(m_orders.begin(), m_orders.end(), [&id](const Order &o) { return o.id == id; });
-        if (order == m_orders.end() || order->state != State::Held)
-            return false;
-        file = m_files.at(id);
-    }
+    const std::optional<std::filesystem::path> held = HeldOrderFile(id);
+    if (!held)
+        return false;
+    const std::filesystem::path &file = *held;
     // One rename: the desk sees the whole order or none of it.
     std::error_code error;
     std::filesystem::rename(HeldFile(file), file, error);
     if (error) {
-        const QString folder = QString::fromStdString(file.parent_path().string());
-        const QString problem = OrderFolderProblem(folder);
-        SetProblem(problem.isEmpty() ? OrderWriteProblem(folder, error.value()) : problem, !problem.isEmpty());
-        emit Changed();
+        ReportUnwritable(file, error.value());
         return false;
     }
     {
@@ -144,21 +154,14 @@ bool OrderBook::Accept(const QString &id)
 bool OrderBook::Refuse(const QString &id)
 {
     const OrderAnswer answer{OrderAnswer::Kind::Refused, QStringLiteral("前台没有接受这份订单，请到前台询问")};
-    std::filesystem::path file;
-    {
-        const std::lock_guard lock(m_lock);
-        const auto order = std::find_if(m_orders.begin(), m_orders.end(), [&id](const Order &o) { return o.id == id; });
-        if (order == m_orders.end() || order->state != State::Held)
-            return false;
-        file = m_files.at(id);
-    }
+    const std::optional<std::filesystem::path> held = HeldOrderFile(id);
+    if (!held)
+        return false;
+    const std::filesystem::path &file = *held;
     // The answer first: a companion stopped between the two still finds the
     // order refused, never lost.
     if (!WriteOrderAnswer(file, answer)) {
-        const QString folder = QString::fromStdString(file.parent_path().string());
-        const QString problem = OrderFolderProblem(folder);
-        SetProblem(problem.isEmpty() ? OrderWriteProblem(folder, errno) : problem, !problem.isEmpty());
-        emit Changed();
+        ReportUnwritable(file, errno);
         return false;
     }
     std::error_code error;

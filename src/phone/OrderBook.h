@@ -118,6 +118,11 @@ private:
     bool LookAtFiles();
     // Sets the problem (empty: none); true when it changed.
     bool SetProblem(const QString &problem, bool ofFolder);
+    // The file of the held order `id`; nothing when it is not held (any more).
+    std::optional<std::filesystem::path> HeldOrderFile(const QString &id);
+    // A held order's file could not be moved or answered: the folder's
+    // problem, else the write's, goes to the window.
+    void ReportUnwritable(const std::filesystem::path &file, int error);
     void Forget(const QString &id, const QString &token);
 
     std::function<QString()> m_folder;
