@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "tests/phone/HttpProbe.h"
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -14,20 +16,12 @@
 
 namespace {
 
-sockaddr_in Address(const std::string &ip, int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, ip.c_str(), &address.sin_addr);
-    return address;
-}
 
 int Connect(const std::string &from, int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in local = Address(from, 0);
-    const sockaddr_in server = Address("127.0.0.1", port);
+    const sockaddr_in local = LoopbackAddress(from, 0);
+    const sockaddr_in server = LoopbackAddress("127.0.0.1", port);
     if (::bind(fd, reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0
         || ::connect(fd, reinterpret_cast<const sockaddr *>(&server), sizeof server) != 0) {
         ::close(fd);

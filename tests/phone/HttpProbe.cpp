@@ -50,7 +50,10 @@ bool SendAll(int fd, const std::string &bytes)
     return true;
 }
 
-sockaddr_in Address(const std::string &ip, int port)
+
+} // namespace
+
+sockaddr_in LoopbackAddress(const std::string &ip, int port)
 {
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -58,8 +61,6 @@ sockaddr_in Address(const std::string &ip, int port)
     ::inet_pton(AF_INET, ip.c_str(), &address.sin_addr);
     return address;
 }
-
-} // namespace
 
 HttpAnswer HttpRequest(const std::string &from, int port, const std::string &method, const std::string &target,
                        const std::string &body)
@@ -70,8 +71,8 @@ HttpAnswer HttpRequest(const std::string &from, int port, const std::string &met
     timeval patience{10, 0};
     ::setsockopt(socket.Get(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     ::setsockopt(socket.Get(), SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-    const sockaddr_in local = Address(from, 0);
-    const sockaddr_in server = Address("127.0.0.1", port);
+    const sockaddr_in local = LoopbackAddress(from, 0);
+    const sockaddr_in server = LoopbackAddress("127.0.0.1", port);
     if (::bind(socket.Get(), reinterpret_cast<const sockaddr *>(&local), sizeof local) != 0
         || ::connect(socket.Get(), reinterpret_cast<const sockaddr *>(&server), sizeof server) != 0)
         return answer;

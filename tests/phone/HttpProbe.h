@@ -1,5 +1,7 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <chrono>
 #include <string>
 
@@ -18,3 +20,6 @@ HttpAnswer HttpRequest(const std::string &from, int port, const std::string &met
 
 // Percent-encodes a text for a query or form value.
 std::string UrlEncode(const std::string &text);
+
+// The IPv4 socket address of `ip` (a loopback address, each phone its own) and `port`.
+sockaddr_in LoopbackAddress(const std::string &ip, int port);
